@@ -1,0 +1,94 @@
+// kurvalin-fit: the window's job without the window. Loads one data file (counting raw
+// samples into bins), fits the model from the given initial values, prints the progress
+// text of every iteration and, after a successful fit, writes the result file.
+//
+// Standard output carries the progress texts and nothing else; failures go to standard
+// error in the system's own words. Exit status: 0 fitted (and saved), 1 the fit
+// reached its limit or diverged, 2 bad options or a file that could not be read,
+// was refused, or could not be written.
+
+#include "CommandLine.h"
+#include "DataFileReader.h"
+#include "FitWorkspace.h"
+#include "GaussFit.h"
+#include "Messages.h"
+#include "ResultFileWriter.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kExitFitted = 0;
+constexpr int kExitNotFitted = 1;
+constexpr int kExitTrouble = 2;
+
+void ReportFailure(const Status& status)
+{
+    std::string text = "kurvalin-fit: " + MessageText(status) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    FitOptions options;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr,
+                     "kurvalin-fit: %s\n使い方は kurvalin-fit --help で表示されます。\n",
+                     error.c_str());
+        return kExitTrouble;
+    }
+    if (options.help) {
+        WriteOut(UsageText());
+        return kExitFitted;
+    }
+    if (options.version) {
+        WriteOut("kurvalin-fit 1.0.0.1\n");
+        return kExitFitted;
+    }
+
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_fileFormat = options.layout;
+    ws->m_binCount = options.binCount;
+    ws->m_initParam = options.initParam;
+    ws->m_iterLimit = options.iterLimit;
+    ws->m_convPercent = options.convPercent;
+
+    Status loaded = options.layout == kFormatPairs ? ReadPairFile(*ws, options.dataPath)
+                                                   : ReadSampleFile(*ws, options.dataPath);
+    if (!loaded.ok()) {
+        ReportFailure(loaded);
+        return kExitTrouble;
+    }
+
+    std::string last;
+    Status fitted = RunFit(*ws, [&](const std::string& text) {
+        if (options.quiet) {
+            last = text;
+        } else {
+            WriteOut(text);
+        }
+    });
+    if (options.quiet) WriteOut(last);
+    std::fflush(stdout);
+    if (!fitted.ok()) {
+        ReportFailure(fitted);
+        return fitted.code() == StatusCode::TooMuchData ? kExitTrouble : kExitNotFitted;
+    }
+    ws->m_fitDone = 1;
+
+    if (!options.outputPath.empty()) {
+        Status saved = WriteResultFile(*ws, options.outputPath);
+        if (!saved.ok()) {
+            ReportFailure(saved);
+            return kExitTrouble;
+        }
+    }
+    return kExitFitted;
+}

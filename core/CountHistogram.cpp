@@ -1,0 +1,57 @@
+#include "CountHistogram.h"
+
+int CountHistogram(FitWorkspace& ws)
+{
+    const int sampleCount = ws.m_rawCount;
+    const int binCount = ws.m_binCount;
+    if (sampleCount < 1 || sampleCount > kRawCapacity) return 0;
+    if (binCount < kMinBinCount || binCount > kMaxBinCount) return 0;
+    const DataPoint* samples = ws.m_rawPoints.data();
+    DataPoint* bins = ws.m_points.data();
+
+    ws.m_xMin = samples[0].x;
+    ws.m_xMax = samples[sampleCount - 1].x;
+    ws.m_xRange = ws.m_xMax - ws.m_xMin;
+
+    for (int k = 0; k < kPointLimit; ++k) bins[k] = DataPoint();
+
+    // Width is rounded once and reused, so the upper edge of one bin is bit-identical
+    // to the lower edge of the next: the bins leave no gaps.
+    const double width = ws.m_xRange / binCount;
+    const double xMin = ws.m_xMin;
+    auto edge = [width, xMin](int k) { return static_cast<double>(k) * width + xMin; };
+
+    // The index only moves forward: each sample lands in the first bin, at or after the
+    // previous sample's bin, whose closed interval holds it, so a sample on an edge
+    // goes to the lower bin. Because the width is rounded, the last upper edge can lie
+    // just below the largest samples; those move the index one past the last bin and
+    // are counted nowhere. The bound on k also ends the search for samples that are
+    // not finite, which match no edge.
+    int k = 0;
+    for (int i = 0; i < sampleCount; ++i) {
+        const double x = samples[i].x;
+        while (k < binCount && (edge(k) > x || !(edge(k + 1) >= x))) ++k;
+        if (k == binCount) break;
+        bins[k].x += x;
+        bins[k].y += 1.0;
+    }
+
+    for (int b = 0; b < binCount; ++b) {
+        if (bins[b].y != 0.0) bins[b].x = bins[b].x / bins[b].y;
+    }
+    ws.m_pointCount = binCount;
+
+    // Empty bins take part, so the minimum is 0 whenever a bin is empty.
+    ws.m_yMin = ws.m_yMax = bins[0].y;
+    for (int b = 0; b < binCount; ++b) {
+        if (bins[b].y < ws.m_yMin) ws.m_yMin = bins[b].y;
+        if (bins[b].y > ws.m_yMax) ws.m_yMax = bins[b].y;
+    }
+    ws.m_yRange = ws.m_yMax - ws.m_yMin;
+
+    ws.m_axisXMax = ws.m_xMax;
+    ws.m_axisXMin = ws.m_xMin;
+    ws.m_axisYMax = ws.m_yMax;
+    ws.m_axisYMin = ws.m_yMin;
+    return 1;
+}

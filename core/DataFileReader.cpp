@@ -1,0 +1,136 @@
+#include "DataFileReader.h"
+
+#include "CountHistogram.h"
+#include "NumberScanner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Maps a scanner result other than Number to the refusal it stands for.
+Status Refusal(NumberScanner::Result result, const NumberScanner& scanner)
+{
+    switch (result) {
+    case NumberScanner::Result::NotANumber:
+        return Status::AtLine(StatusCode::NotANumber, scanner.line());
+    case NumberScanner::Result::TooLarge:
+        return Status::AtLine(StatusCode::NumberTooLarge, scanner.line());
+    case NumberScanner::Result::ReadError:
+        return Status::Error(StatusCode::OpenFailed);
+    default:
+        return Status::Ok();
+    }
+}
+
+// Reads every number of the file, refusing the file as soon as `limit` values of
+// `perEntry` numbers each would be exceeded.
+Status ReadNumbers(const std::string& path, int perEntry, int limit, std::vector<double>& out)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Status::Error(StatusCode::OpenFailed);
+    NumberScanner scanner(file.get());
+    const std::size_t maxNumbers = static_cast<std::size_t>(limit) * perEntry;
+    for (;;) {
+        double value = 0.0;
+        NumberScanner::Result result = scanner.Next(value);
+        if (result == NumberScanner::Result::End) break;
+        if (result != NumberScanner::Result::Number) return Refusal(result, scanner);
+        // The first number of entry limit + 1 is where the file becomes too long.
+        if (out.size() == maxNumbers) return Status::TooMuch(limit);
+        out.push_back(value);
+    }
+    if (out.empty()) return Status::Error(StatusCode::NoData);
+    return Status::Ok();
+}
+
+// Puts new raw entries in place and clears the entries the previous load left behind
+// them, so that every entry after the last one loaded is (0, 0).
+void CommitRawCount(FitWorkspace& ws, int count)
+{
+    for (int i = count; i < ws.m_rawCount; ++i) ws.m_rawPoints[i] = DataPoint();
+    ws.m_rawCount = count;
+}
+
+}  // namespace
+
+Status ReadSampleFile(FitWorkspace& ws, const std::string& path)
+{
+    std::vector<double> samples;
+    samples.reserve(kRawCapacity);
+    Status status = ReadNumbers(path, 1, kRawCapacity, samples);
+    if (!status.ok()) return status;
+
+    // Samples carry no y, so any ordering of equal values gives the same histogram;
+    // an O(n log n) sort stands in for the selection order that pairs need.
+    std::sort(samples.begin(), samples.end());
+
+    const int count = static_cast<int>(samples.size());
+    for (int i = 0; i < count; ++i) ws.m_rawPoints[i] = DataPoint{samples[i], 0.0};
+    CommitRawCount(ws, count);
+    // At least one finite sample: counting cannot fail here.
+    if (CountHistogram(ws) != 1) return Status::Error(StatusCode::CountFailed);
+    return Status::Ok();
+}
+
+Status ReadPairFile(FitWorkspace& ws, const std::string& path)
+{
+    std::vector<double> numbers;
+    numbers.reserve(2 * kPointLimit);
+    Status status = ReadNumbers(path, 2, kPointLimit, numbers);
+    if (!status.ok()) return status;
+
+    const int count = static_cast<int>((numbers.size() + 1) / 2);
+    for (int i = 0; i < count; ++i) {
+        std::size_t k = 2 * static_cast<std::size_t>(i);
+        ws.m_rawPoints[i] = DataPoint{numbers[k], k + 1 < numbers.size() ? numbers[k + 1] : 0.0};
+    }
+    CommitRawCount(ws, count);
+    SortRawByX(ws);
+
+    ws.m_pointCount = count;
+    std::copy(ws.m_rawPoints.begin(), ws.m_rawPoints.begin() + count, ws.m_points.begin());
+
+    ws.m_xMin = ws.m_points[0].x;
+    ws.m_xMax = ws.m_points[count - 1].x;
+    ws.m_xRange = ws.m_xMax - ws.m_xMin;
+    ws.m_yMax = ws.m_yMin = ws.m_points[0].y;
+    for (int i = 0; i < count; ++i) {
+        double y = ws.m_points[i].y;
+        if (y < ws.m_yMin) ws.m_yMin = y;
+        if (y > ws.m_yMax) ws.m_yMax = y;
+    }
+    ws.m_yRange = ws.m_yMax - ws.m_yMin;
+
+    ws.m_axisXMax = ws.m_xMax;
+    ws.m_axisXMin = ws.m_xMin;
+    ws.m_axisYMax = ws.m_yMax;
+    ws.m_axisYMin = ws.m_yMin;
+    return Status::Ok();
+}
+
+void SortRawByX(FitWorkspace& ws)
+{
+    // Strict comparisons: among equal x the entry nearest the front is chosen. The
+    // exchange can carry an entry behind others with the same x, so the order of equal
+    // x is this sort's own, and the fit's sums and the result file follow it.
+    const int n = ws.m_rawCount;
+    for (int i = 0; i < n; ++i) {
+        int k = i;
+        double m = ws.m_rawPoints[i].x;
+        for (int j = i + 1; j < n; ++j) {
+            if (ws.m_rawPoints[j].x < m) {
+                k = j;
+                m = ws.m_rawPoints[j].x;
+            }
+        }
+        std::swap(ws.m_rawPoints[i], ws.m_rawPoints[k]);
+    }
+}

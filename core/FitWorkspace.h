@@ -1,0 +1,58 @@
+// FitWorkspace: the one record of a run.
+//
+// It holds the numbers of the last data file, the points that are plotted, fitted and
+// saved, the plot ranges, the model parameters and the user's settings. Every core and
+// graph operation reads and writes it directly; it has no operations of its own.
+// The arrays are zero-filled at construction, so "every entry after the last one loaded
+// is (0, 0)" holds from the start and no operation ever reads an undefined value.
+#pragma once
+
+#include <array>
+#include <string>
+
+struct DataPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Entries of m_rawPoints: values (raw samples) or pairs held from one file.
+constexpr int kRawCapacity = 10000;
+// Points that are plotted, fitted and saved; also the largest bin count.
+constexpr int kPointLimit = 2000;
+constexpr int kMinBinCount = 20;
+constexpr int kMaxBinCount = 2000;
+
+// Layouts of a data file, as the file-format chooser sets m_fileFormat.
+constexpr int kFormatSamples = 0;
+constexpr int kFormatPairs = 1;
+
+struct FitWorkspace {
+    // Data group: filled by loading, counting and fitting.
+    std::array<DataPoint, kRawCapacity> m_rawPoints{};
+    int m_rawCount = 0;
+    int m_fileFormat = kFormatSamples;
+    double m_xMax = 0.0;
+    double m_xMin = 0.0;
+    double m_xRange = 0.0;
+    double m_yMax = 0.0;
+    double m_yMin = 0.0;
+    double m_yRange = 0.0;
+    // Only the first kPointLimit entries are ever in use.
+    std::array<DataPoint, kRawCapacity> m_points{};
+    int m_pointCount = 0;
+    std::array<double, 4> m_param{};  // a, b, c, d
+    int m_fitDone = 0;
+
+    // Settings group: exchanged with the window's fields.
+    int m_curveWidth = 50;
+    int m_pointSize = 50;
+    std::string m_fileName;
+    std::array<double, 4> m_initParam{1.0, 1.0, 0.0, 0.0};  // a, b, c, d
+    double m_axisXMax = 0.0;
+    double m_axisXMin = 0.0;
+    double m_axisYMax = 0.0;
+    double m_axisYMin = 0.0;
+    int m_binCount = 500;
+    int m_iterLimit = 200;
+    double m_convPercent = 1.0;
+};

@@ -1,0 +1,155 @@
+#include "GaussFit.h"
+
+#include "NumberFormat.h"
+
+#include <cmath>
+
+double GaussModel(double x, const GaussParams& p)
+{
+    const double a = p[0], b = p[1], c = p[2], d = p[3];
+    double t = -(x - c);
+    t = t * (x - c);
+    t = t / 2.0;
+    // Two divisions by b, never one by b·b: the rounding differs.
+    t = t / b;
+    t = t / b;
+    const double e = std::exp(t);
+    return e * a + d;
+}
+
+std::string ProgressText(int iteration, int limit, const GaussParams& param,
+                         const GaussParams& percent)
+{
+    static const char* const kNames[4] = {"a=", "b=", "c=", "d="};
+    std::string text;
+    text.reserve(160);
+    text += "計算回数 ";
+    text += std::to_string(iteration);
+    text += '/';
+    text += std::to_string(limit);
+    text += "\n変数\t収束判定(％)\n";
+    for (int k = 0; k < 4; ++k) {
+        text += kNames[k];
+        AppendLe(text, param[k]);
+        text += '\t';
+        AppendLe(text, percent[k]);
+        text += '\n';
+    }
+    return text;
+}
+
+namespace {
+
+// The working tables of one fit: rows are indexed by the point's own index, and a
+// point with y = 0 has its row neither written nor read.
+struct FitTables {
+    double J[kPointLimit][4];
+    double r[kPointLimit];
+};
+
+// Solves N·s = g by elimination in the natural row order, without pivot search, row
+// exchange or a test of the pivot: a zero pivot gives infinities or not-a-number
+// values, which the caller lets through. The diagonal entries and those below it are
+// not cleared after their row is used; they are never read again.
+void Solve(double N[4][4], double g[4], double s[4])
+{
+    for (int k = 0; k < 3; ++k) {
+        const double p = N[k][k];
+        for (int j = k + 1; j < 4; ++j) N[k][j] = N[k][j] / p;
+        g[k] = g[k] / p;
+        for (int i = k + 1; i < 4; ++i) {
+            const double f = N[i][k];
+            for (int j = k + 1; j < 4; ++j) N[i][j] = N[i][j] - f * N[k][j];
+            g[i] = g[i] - f * g[k];
+        }
+    }
+    s[3] = g[3] / N[3][3];
+    for (int k = 2; k >= 0; --k) {
+        double v = g[k];
+        for (int j = k + 1; j < 4; ++j) v = v - N[k][j] * s[j];
+        s[k] = v;
+    }
+}
+
+}  // namespace
+
+Status RunFit(FitWorkspace& ws, const FitProgress& progress)
+{
+    const int pointCount = ws.m_pointCount;
+    if (pointCount > kPointLimit) return Status::TooMuch(kPointLimit);
+
+    static thread_local FitTables tables;
+    const DataPoint* points = ws.m_points.data();
+    GaussParams& param = ws.m_param;
+    param = ws.m_initParam;
+    const int limit = ws.m_iterLimit;
+    int n = 0;
+    bool converged = false;
+
+    while (n < limit && !converged) {
+        const double a = param[0], b = param[1], c = param[2], d = param[3];
+
+        // Residuals (model minus data) and derivatives; empty points take no part.
+        for (int i = 0; i < pointCount; ++i) {
+            const double x = points[i].x, y = points[i].y;
+            if (y == 0.0) continue;
+            double* J = tables.J[i];
+            double t = -(x - c);
+            t = t * (x - c);
+            t = t / 2.0;
+            t = t / b;
+            t = t / b;
+            const double e = std::exp(t);
+            tables.r[i] = e * a + d - y;
+            J[0] = e;
+            J[1] = (x - c) * a * (x - c) / b / b / b * J[0];
+            J[2] = (x - c) * a / b / b * J[0];
+            J[3] = 1.0;
+        }
+
+        double N[4][4] = {};
+        double g[4] = {};
+        double s[4] = {};
+        // The normal equations: only the upper triangle with the diagonal is summed,
+        // each sum formed in ascending point order.
+        for (int i = 0; i < pointCount; ++i) {
+            if (points[i].y == 0.0) continue;
+            const double* J = tables.J[i];
+            const double ri = tables.r[i];
+            for (int j = 0; j < 4; ++j) g[j] = g[j] - J[j] * ri;
+            for (int j = 0; j < 4; ++j) N[0][j] = J[0] * J[j] + N[0][j];
+            for (int j = 1; j < 4; ++j) N[1][j] = J[1] * J[j] + N[1][j];
+            for (int j = 2; j < 4; ++j) N[2][j] = J[2] * J[j] + N[2][j];
+            N[3][3] = J[3] * J[3] + N[3][3];
+        }
+        N[1][0] = N[0][1];
+        N[2][0] = N[0][2];
+        N[3][0] = N[0][3];
+        N[2][1] = N[1][2];
+        N[3][1] = N[1][3];
+        N[3][2] = N[2][3];
+
+        Solve(N, g, s);
+
+        GaussParams percent;
+        for (int k = 0; k < 4; ++k) param[k] = s[k] + param[k];
+        // Against the updated values. A not-a-number percentage passes the test below
+        // (it is not >= the threshold); an infinite one fails.
+        for (int k = 0; k < 4; ++k) percent[k] = std::fabs(s[k] / param[k] * 100.0);
+        converged = true;
+        for (int k = 0; k < 4; ++k) {
+            if (percent[k] >= ws.m_convPercent) converged = false;
+        }
+
+        if (progress) progress(ProgressText(n + 1, limit, param, percent));
+        ++n;
+    }
+
+    for (double v : param) {
+        if (!std::isfinite(v)) return Status::Error(StatusCode::Diverged);
+    }
+    // Leaving the loop before the limit means it converged; a limit of 0 or less runs
+    // no iteration at all and counts as reaching it.
+    if (n >= limit) return Status::Error(StatusCode::LimitReached);
+    return Status::Ok();
+}

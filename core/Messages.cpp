@@ -1,0 +1,30 @@
+#include "Messages.h"
+
+#include <string>
+
+std::string MessageText(const Status& status)
+{
+    switch (status.code()) {
+    case StatusCode::Ok:
+        return std::string();
+    case StatusCode::OpenFailed:
+        return "ファイルが開けませんでした";
+    case StatusCode::NotANumber:
+        return std::to_string(status.line()) + " 行目に数値として読めない文字があります。";
+    case StatusCode::NumberTooLarge:
+        return std::to_string(status.line()) + " 行目の数値が大きすぎます。";
+    case StatusCode::TooMuchData:
+        return "データの数を" + std::to_string(status.limit()) + "より少なくしてください。";
+    case StatusCode::NoData:
+        return "データがありません。";
+    case StatusCode::CountFailed:
+        return "カウントに失敗しました";
+    case StatusCode::LimitReached:
+        return "計算限界に達しました。\n初期値を変えるか収束条件を変えてください。";
+    case StatusCode::Diverged:
+        return "計算が発散しました。\n初期値を変えてください。";
+    case StatusCode::WriteFailed:
+        return "ファイルに書き込めませんでした";
+    }
+    return std::string();
+}

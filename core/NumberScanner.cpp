@@ -1,0 +1,159 @@
+#include "NumberScanner.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+bool IsWhiteSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// strtod in the "C" locale, whatever locale the program runs in: only needed for the
+// rare text that from_chars leaves to it (results out of range).
+double StrtodC(const char* text)
+{
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text, nullptr, cLocale);
+}
+
+// Converts a token that matches the grammar. from_chars is exact and fast; it takes
+// no leading "+", and it declines values that overflow or underflow, which strtod
+// then rounds the usual way (to infinity, or to a denormal number or zero).
+double Convert(const std::string& token)
+{
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (*first == '+') ++first;
+    double value = 0.0;
+    auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc() && result.ptr == last) return value;
+    return StrtodC(token.c_str());
+}
+
+}  // namespace
+
+NumberScanner::NumberScanner(std::FILE* file) : m_file(file)
+{
+    m_buffer.resize(kChunk);
+    m_pos = m_end = m_buffer.data();
+}
+
+NumberScanner::NumberScanner(std::string_view text) : m_buffer(text)
+{
+    m_pos = m_buffer.data();
+    m_end = m_pos + m_buffer.size();
+    if (const void* z = std::memchr(m_pos, kCtrlZ, m_buffer.size())) {
+        m_end = static_cast<const char*>(z);
+    }
+    m_atEnd = true;  // nothing to refill from
+    if (m_end - m_pos >= 3 && std::memcmp(m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
+    m_first = false;
+}
+
+bool NumberScanner::Refill()
+{
+    if (m_atEnd || m_file == nullptr) return false;
+    std::size_t got = std::fread(m_buffer.data(), 1, kChunk, m_file);
+    if (got < kChunk) {
+        m_atEnd = true;
+        if (std::ferror(m_file)) m_readError = true;
+    }
+    m_pos = m_buffer.data();
+    m_end = m_pos + got;
+    if (const void* z = std::memchr(m_pos, kCtrlZ, got)) {
+        m_end = static_cast<const char*>(z);
+        m_atEnd = true;
+    }
+    if (m_first) {
+        m_first = false;
+        if (m_end - m_pos >= 3 && std::memcmp(m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
+    }
+    return m_pos != m_end;
+}
+
+void NumberScanner::SkipWhiteSpace()
+{
+    for (int c = Peek(); IsWhiteSpace(c); c = Peek()) {
+        if (c == '\n') {
+            if (!m_afterCR) ++m_line;
+            m_afterCR = false;
+        } else if (c == '\r') {
+            ++m_line;
+            m_afterCR = true;
+        } else {
+            m_afterCR = false;
+        }
+        Advance();
+    }
+    m_afterCR = false;
+}
+
+bool NumberScanner::ScanDigits()
+{
+    bool any = false;
+    for (int c = Peek(); IsDigit(c); c = Peek()) {
+        m_token += static_cast<char>(c);
+        Advance();
+        any = true;
+    }
+    return any;
+}
+
+NumberScanner::Result NumberScanner::Next(double& value)
+{
+    SkipWhiteSpace();
+    m_itemLine = m_line;
+    int c = Peek();
+    if (c < 0) return m_readError ? Result::ReadError : Result::End;
+
+    m_token.clear();
+    if (c == '+' || c == '-') {
+        m_token += static_cast<char>(c);
+        Advance();
+    }
+    bool digits = ScanDigits();
+    if (Peek() == '.') {
+        m_token += '.';
+        Advance();
+        digits = ScanDigits() || digits;
+    }
+    if (!digits) return Result::NotANumber;
+
+    c = Peek();
+    if (c == 'e' || c == 'E') {
+        m_token += static_cast<char>(c);
+        Advance();
+        c = Peek();
+        if (c == '+' || c == '-') {
+            m_token += static_cast<char>(c);
+            Advance();
+        }
+        if (!ScanDigits()) return Result::NotANumber;
+    }
+
+    double converted = Convert(m_token);
+    if (std::isinf(converted)) return Result::TooLarge;
+    value = converted;
+    return Result::Number;
+}
+
+bool ParseWholeNumber(std::string_view text, double& value)
+{
+    NumberScanner scanner(text);
+    double parsed = 0.0;
+    if (scanner.Next(parsed) != NumberScanner::Result::Number) return false;
+    double extra = 0.0;
+    if (scanner.Next(extra) != NumberScanner::Result::End) return false;
+    value = parsed;
+    return true;
+}

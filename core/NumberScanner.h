@@ -1,0 +1,69 @@
+// NumberScanner: reads the numbers of a data file one at a time, as "%le" reads them.
+//
+// A number is: optional white space (space, tab, LF, CR, VT, FF), an optional sign,
+// decimal digits with at most one "." among them (at least one digit), and after them
+// optionally "e" or "E", an optional sign and at least one digit. It converts to the
+// nearest double, independent of the C locale. Numbers need no separator beyond what
+// the grammar gives: "1-2" is two numbers, "1.5.5" is 1.5 and .5.
+//
+// The scanner reports what the reader must refuse instead of stopping silently: text
+// that is not a number (a word, a comma, "1e" without exponent digits) and a number
+// whose magnitude is beyond the largest double. A Ctrl-Z ends the input; a UTF-8
+// byte-order mark at the very start is skipped. Lines are counted from 1, with LF,
+// CR LF and CR each ending one line, so a refusal can name the line where the item
+// starts. The file is read in chunks: memory does not grow with the file's size.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class NumberScanner {
+public:
+    enum class Result { Number, End, NotANumber, TooLarge, ReadError };
+
+    // Scans the open file from its current position; the caller keeps and closes it.
+    explicit NumberScanner(std::FILE* file);
+    // Scans text already in memory (used for option values).
+    explicit NumberScanner(std::string_view text);
+
+    NumberScanner(const NumberScanner&) = delete;
+    NumberScanner& operator=(const NumberScanner&) = delete;
+
+    // The next number into value, or why there is none. After NotANumber and
+    // TooLarge the scanner stays where it stopped; scanning on is not meaningful.
+    Result Next(double& value);
+
+    // The line on which the last item returned by Next started (1 for the first line).
+    int line() const { return m_itemLine; }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+
+    // The current character, or -1 at the end of the input.
+    int Peek()
+    {
+        if (m_pos == m_end && !Refill()) return -1;
+        return static_cast<unsigned char>(*m_pos);
+    }
+    void Advance() { ++m_pos; }
+    bool Refill();
+    void SkipWhiteSpace();
+    bool ScanDigits();
+
+    std::FILE* m_file = nullptr;
+    std::string m_buffer;
+    const char* m_pos = nullptr;
+    const char* m_end = nullptr;
+    bool m_atEnd = false;      // no more input: end of file or a Ctrl-Z
+    bool m_readError = false;
+    bool m_first = true;       // the byte-order mark is looked for only once
+    bool m_afterCR = false;    // a LF right after a CR ends no further line
+    int m_line = 1;
+    int m_itemLine = 1;
+    std::string m_token;
+};
+
+// Reads text that must be exactly one number in the data files' grammar, nothing
+// before or after it but white space, and finite. Used for option values.
+bool ParseWholeNumber(std::string_view text, double& value);

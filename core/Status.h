@@ -1,0 +1,46 @@
+// Status: what a core operation that can fail reports to its caller.
+//
+// The core shows nothing. An operation returns a Status naming the failure (with the
+// line number or limit that the message needs); MessageText turns it into the text
+// that the window and the command-line tool show.
+#pragma once
+
+enum class StatusCode {
+    Ok,
+    OpenFailed,       // the file could not be opened (read or write)
+    NotANumber,       // text that is not a number, at line()
+    NumberTooLarge,   // a number beyond the range of a double, at line()
+    TooMuchData,      // more values or pairs than limit()
+    NoData,           // a data file without a single number
+    CountFailed,      // counting into bins failed
+    LimitReached,     // the fit did not converge before the iteration limit
+    Diverged,         // the fit ended with a parameter that is not finite
+    WriteFailed,      // writing, closing or replacing the result file failed
+};
+
+class Status {
+public:
+    Status() = default;
+    static Status Ok() { return Status(); }
+    static Status Error(StatusCode code) { return Status(code, 0); }
+    static Status AtLine(StatusCode code, int line) { return Status(code, line); }
+    static Status TooMuch(int limit) { return Status(StatusCode::TooMuchData, limit); }
+
+    bool ok() const { return m_code == StatusCode::Ok; }
+    StatusCode code() const { return m_code; }
+    // The line number for NotANumber and NumberTooLarge.
+    int line() const { return m_number; }
+    // The limit for TooMuchData.
+    int limit() const { return m_number; }
+
+    bool operator==(const Status& other) const {
+        return m_code == other.m_code && m_number == other.m_number;
+    }
+    bool operator!=(const Status& other) const { return !(*this == other); }
+
+private:
+    Status(StatusCode code, int number) : m_code(code), m_number(number) {}
+
+    StatusCode m_code = StatusCode::Ok;
+    int m_number = 0;
+};
