@@ -1,0 +1,242 @@
+// kurvalin-fit as a user runs it: a real process, its standard output, standard error,
+// exit status and the files it leaves.
+#include "DataFileReader.h"
+#include "GaussFit.h"
+#include "ResultFileWriter.h"
+
+#include "../TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{KURVALIN_FIT_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid;
+    ToolRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadWholeFile(outPath);
+    run.err = ReadWholeFile(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return run;
+}
+
+// A noisy-free peak y = 50·exp(−(x − 4)²/(2·0.8²)) + 5 as pairs, one per line.
+std::string PeakPairs()
+{
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 100; ++i) {
+        double x = 0.1 * i;
+        double y = 50.0 * std::exp(-(x - 4.0) * (x - 4.0) / (2 * 0.64)) + 5.0;
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", x, y);
+        text += line;
+    }
+    return text;
+}
+
+// What the window would show and save for the same file and settings, from the core.
+struct Expected {
+    std::vector<std::string> texts;
+    Status status;
+    std::string resultFile;
+};
+
+Expected FitInProcess(const std::string& path, int limit)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_initParam = {40.0, 1.0, 4.2, 3.0};
+    ws->m_iterLimit = limit;
+    Expected expected;
+    EXPECT_TRUE(ReadPairFile(*ws, path).ok());
+    expected.status = RunFit(*ws, [&](const std::string& t) { expected.texts.push_back(t); });
+    expected.resultFile = ResultFileText(*ws);
+    return expected;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& t : texts) all += t;
+    return all;
+}
+
+TEST(KurvalinFit, PrintsEveryProgressTextAndSavesTheResult)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    const Expected expected = FitInProcess(data, 200);
+    ASSERT_TRUE(expected.status.ok());
+    ASSERT_GE(expected.texts.size(), 2u);
+
+    ToolRun run = RunFitTool(dir, {"--layout", "pairs", "--init", "40,1,4.2,3", "-o",
+                               dir.File("out.txt"), data});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, Joined(expected.texts));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), expected.resultFile);
+
+    // --quiet: the last text only; an existing result file is replaced without asking.
+    run = RunFitTool(dir, {"-q", "-l", "pairs", "-i", "40,1,4.2,3", "--output=" +
+                           dir.File("out.txt"), data});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, expected.texts.back());
+    EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), expected.resultFile);
+}
+
+TEST(KurvalinFit, LimitReachedWritesNoResultFile)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    const Expected expected = FitInProcess(data, 1);
+    ToolRun run = RunFitTool(dir, {"-l", "pairs", "-i", "40,1,4.2,3", "-m", "1", "-o",
+                               dir.File("out.txt"), data});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, Joined(expected.texts));
+    EXPECT_EQ(run.err,
+              "kurvalin-fit: 計算限界に達しました。\n初期値を変えるか収束条件を変えてください。\n");
+    EXPECT_EQ(dir.Listing(), "peak.txt");
+}
+
+TEST(KurvalinFit, NonPositiveLimitsRunNothing)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    for (const char* limit : {"0", "-7"}) {
+        ToolRun run = RunFitTool(dir, {"-l", "pairs", "--limit", limit, data});
+        EXPECT_EQ(run.exitCode, 1) << limit;
+        EXPECT_EQ(run.out, "") << limit;
+    }
+}
+
+TEST(KurvalinFit, DivergedFitIsNotASuccess)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    ToolRun run = RunFitTool(dir, {"-l", "pairs", "-i", "40,0,4,5", "-o", dir.File("o.txt"), data});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kurvalin-fit: 計算が発散しました。\n初期値を変えてください。\n");
+    EXPECT_EQ(dir.Listing(), "peak.txt");
+}
+
+TEST(KurvalinFit, SamplesAreCountedIntoTheChosenBins)
+{
+    TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 400; ++i) samples += std::to_string(10.0 + (i % 20) * 0.1) + "\n";
+    const std::string data = dir.Write("s.txt", samples);
+    ToolRun run = RunFitTool(dir, {"-n", "20", "-m", "1", data});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "計算回数 1/1");
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;  // "DATA" stands for a good pairs file, "BAD" for a bad one
+    std::string err;                // the whole standard error; empty: a usage message
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class KurvalinFitFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(KurvalinFitFailure, ExitsWithTwoAndPrintsNothingOnStandardOutput)
+{
+    TempDir dir;
+    const std::string good = dir.Write("good.txt", PeakPairs());
+    const std::string bad = dir.Write("bad.txt", "1 2\n3 4\n5,6\n");
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) {
+        args.push_back(arg == "DATA" ? good : arg == "BAD" ? bad : arg);
+    }
+    ToolRun run = RunFitTool(dir, args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    if (GetParam().err.empty()) {
+        EXPECT_NE(run.err.find("kurvalin-fit --help"), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err, GetParam().err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KurvalinFitFailure,
+    testing::Values(
+        FailureCase{"NoDataFile", {}, ""},
+        FailureCase{"TwoDataFiles", {"DATA", "DATA"}, ""},
+        FailureCase{"UnknownOption", {"--frobnicate", "DATA"}, ""},
+        FailureCase{"UnknownLayout", {"-l", "xy", "DATA"}, ""},
+        FailureCase{"TooFewBins", {"-n", "19", "DATA"}, ""},
+        FailureCase{"TooManyBins", {"--bins", "2001", "DATA"}, ""},
+        FailureCase{"BinsCheckedForPairs", {"-l", "pairs", "-n", "5", "DATA"}, ""},
+        FailureCase{"ThreeInitialValues", {"-i", "1,2,3", "DATA"}, ""},
+        FailureCase{"FiveInitialValues", {"-i", "1,2,3,4,5", "DATA"}, ""},
+        FailureCase{"InitialValueNotANumber", {"-i", "1,2,x,4", "DATA"}, ""},
+        FailureCase{"InitialValueTooLarge", {"-i", "1,1e999,3,4", "DATA"}, ""},
+        FailureCase{"LimitNotAnInteger", {"-m", "1.5", "DATA"}, ""},
+        FailureCase{"LimitBeyond32Bits", {"-m", "2147483648", "DATA"}, ""},
+        FailureCase{"ConvergenceWithJunk", {"-p", "1x", "DATA"}, ""},
+        FailureCase{"MissingValue", {"DATA", "-o"}, ""},
+        FailureCase{"MissingDataFile", {"nowhere.txt"}, "kurvalin-fit: ファイルが開けませんでした\n"},
+        FailureCase{"RefusedDataFile", {"-l", "pairs", "BAD"},
+                    "kurvalin-fit: 3 行目に数値として読めない文字があります。\n"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(KurvalinFit, UnwritableResultFileFailsAfterTheFit)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    ToolRun run = RunFitTool(
+        dir, {"-q", "-l", "pairs", "-i", "40,1,4.2,3", "-o", dir.File("no/r.txt"), data});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, FitInProcess(data, 200).texts.back());
+    EXPECT_EQ(run.err, "kurvalin-fit: ファイルが開けませんでした\n");
+}
+
+TEST(KurvalinFit, HelpAndVersion)
+{
+    TempDir dir;
+    ToolRun run = RunFitTool(dir, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("使い方: kurvalin-fit", 0), 0u) << run.out;
+    run = RunFitTool(dir, {"-V"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "kurvalin-fit 1.0.0.1\n");
+}
+
+}  // namespace
