@@ -27,20 +27,42 @@ bool ParseInt(const char* text, int& value)
     return true;
 }
 
-bool ParseInit(const std::string& text, std::array<double, 4>& values)
+// Exactly N numbers separated by commas.
+template <std::size_t N>
+bool ParseNumberList(const std::string& text, std::array<double, N>& values)
 {
-    std::array<double, 4> parsed{};
+    std::array<double, N> parsed{};
     std::string::size_type start = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < N; ++k) {
+        const bool last = k + 1 == N;
         std::string::size_type comma = text.find(',', start);
-        if ((k < 3) != (comma != std::string::npos)) return false;
-        std::string item = text.substr(start, k < 3 ? comma - start : std::string::npos);
+        if (last == (comma != std::string::npos)) return false;
+        std::string item = text.substr(start, last ? std::string::npos : comma - start);
         if (!ParseWholeNumber(item, parsed[k])) return false;
         start = comma + 1;
     }
     values = parsed;
     return true;
 }
+
+// "WxH", each side 3 to 10000 pixels.
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    std::string::size_type x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseInt(text.substr(0, x).c_str(), w) || !ParseInt(text.substr(x + 1).c_str(), h)) {
+        return false;
+    }
+    if (w < 3 || w > 10000 || h < 3 || h > 10000) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+enum LongOnly {
+    kPlot = 256, kPlotSize, kPointSize, kCurveWidth, kXRange, kYRange, kNoData, kNoCurve,
+};
 
 }  // namespace
 
@@ -56,6 +78,14 @@ bool ParseCommandLine(int argc, char** argv, FitOptions& options, std::string& e
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"plot", required_argument, nullptr, kPlot},
+        {"plot-size", required_argument, nullptr, kPlotSize},
+        {"point-size", required_argument, nullptr, kPointSize},
+        {"curve-width", required_argument, nullptr, kCurveWidth},
+        {"x-range", required_argument, nullptr, kXRange},
+        {"y-range", required_argument, nullptr, kYRange},
+        {"no-data", no_argument, nullptr, kNoData},
+        {"no-curve", no_argument, nullptr, kNoCurve},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -82,7 +112,7 @@ bool ParseCommandLine(int argc, char** argv, FitOptions& options, std::string& e
             }
             break;
         case 'i':
-            if (!ParseInit(value, options.initParam)) {
+            if (!ParseNumberList(value, options.initParam)) {
                 error = "--init は 4 つの数値 A,B,C,D です: " + value;
                 return false;
             }
@@ -108,6 +138,51 @@ bool ParseCommandLine(int argc, char** argv, FitOptions& options, std::string& e
             break;
         case 'q':
             options.quiet = true;
+            break;
+        case kPlot:
+            if (value.empty()) {
+                error = "--plot にファイル名がありません";
+                return false;
+            }
+            options.plotPath = value;
+            break;
+        case kPlotSize:
+            if (!ParseSize(value, options.plotWidth, options.plotHeight)) {
+                error = "--plot-size は 幅x高さ (3〜10000) です: " + value;
+                return false;
+            }
+            break;
+        case kPointSize:
+            if (!ParseInt(value.c_str(), options.pointSize)) {
+                error = "--point-size は整数です: " + value;
+                return false;
+            }
+            break;
+        case kCurveWidth:
+            if (!ParseInt(value.c_str(), options.curveWidth)) {
+                error = "--curve-width は整数です: " + value;
+                return false;
+            }
+            break;
+        case kXRange:
+            if (!ParseNumberList(value, options.xRange)) {
+                error = "--x-range は 2 つの数値 最小値,最大値 です: " + value;
+                return false;
+            }
+            options.applyX = true;
+            break;
+        case kYRange:
+            if (!ParseNumberList(value, options.yRange)) {
+                error = "--y-range は 2 つの数値 最小値,最大値 です: " + value;
+                return false;
+            }
+            options.applyY = true;
+            break;
+        case kNoData:
+            options.showData = false;
+            break;
+        case kNoCurve:
+            options.showCurve = false;
             break;
         case 'h':
             options.help = true;
@@ -152,6 +227,15 @@ std::string UsageText()
            "  -p, --converge P             収束条件、％ (既定 1)\n"
            "  -o, --output FILE            収束したら結果をファイルに保存する\n"
            "  -q, --quiet                  最後の計算の経過だけを表示する\n"
+           "      --plot FILE.svg          最後の状態のグラフを SVG ファイルに保存する\n"
+           "                               (収束しなくても、読み込んだデータを描く)\n"
+           "      --plot-size WxH          グラフの大きさ、ピクセル (既定 369x348)\n"
+           "      --point-size N           点の太さ (既定 50)\n"
+           "      --curve-width N          線の太さ (既定 50)\n"
+           "      --x-range MIN,MAX        X軸の最小値と最大値を適用してから描く\n"
+           "      --y-range MIN,MAX        Y軸の最小値と最大値を適用してから描く\n"
+           "      --no-data                データを表示しない\n"
+           "      --no-curve               計算結果を表示しない\n"
            "  -h, --help                   この使い方を表示する\n"
            "  -V, --version                バージョンを表示する\n"
            "\n"

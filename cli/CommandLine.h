@@ -17,6 +17,20 @@ struct FitOptions {
     double convPercent = 1.0;
     std::string outputPath;  // empty: no result file
     bool quiet = false;
+
+    // The graph as an SVG file; empty: no plot.
+    std::string plotPath;
+    int plotWidth = 369;   // the window's graph control: 211 × 214 dialog units
+    int plotHeight = 348;
+    int pointSize = 50;
+    int curveWidth = 50;
+    bool applyX = false;   // apply xRange as the window's axis button does
+    bool applyY = false;
+    std::array<double, 2> xRange{};  // min, max
+    std::array<double, 2> yRange{};
+    bool showData = true;
+    bool showCurve = true;
+
     bool help = false;
     bool version = false;
     std::string dataPath;

@@ -1,6 +1,7 @@
 // kurvalin-fit: the window's job without the window. Loads one data file (counting raw
 // samples into bins), fits the model from the given initial values, prints the progress
-// text of every iteration and, after a successful fit, writes the result file.
+// text of every iteration and, after a successful fit, writes the result file. On
+// request it also writes the graph of the last state as an SVG file.
 //
 // Standard output carries the progress texts and nothing else; failures go to standard
 // error in the system's own words. Exit status: 0 fitted (and saved), 1 the fit
@@ -9,10 +10,14 @@
 
 #include "CommandLine.h"
 #include "DataFileReader.h"
+#include "DrawGraph.h"
+#include "FileReplacer.h"
 #include "FitWorkspace.h"
 #include "GaussFit.h"
 #include "Messages.h"
+#include "RecordingCanvas.h"
 #include "ResultFileWriter.h"
+#include "SvgCanvas.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,6 +36,23 @@ void ReportFailure(const Status& status)
 }
 
 void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The graph as the window would draw it now, with the axis values applied first as
+// its apply button does.
+Status WritePlot(FitWorkspace& ws, const FitOptions& options)
+{
+    if (options.applyX || options.applyY) {
+        ws.m_axisXMin = options.applyX ? options.xRange[0] : ws.m_xMin;
+        ws.m_axisXMax = options.applyX ? options.xRange[1] : ws.m_xMax;
+        ws.m_axisYMin = options.applyY ? options.yRange[0] : ws.m_yMin;
+        ws.m_axisYMax = options.applyY ? options.yRange[1] : ws.m_yMax;
+        ApplyAxes(ws);
+    }
+    RecordingCanvas formula(168, 48);  // the picture is not part of the SVG
+    SvgCanvas graph(options.plotWidth, options.plotHeight);
+    DrawGraph(ws, formula, graph, GraphVisibility{options.showData, options.showCurve});
+    return ReplaceFile(options.plotPath, graph.Document());
+}
 
 }  // namespace
 
@@ -59,6 +81,8 @@ int main(int argc, char** argv)
     ws->m_initParam = options.initParam;
     ws->m_iterLimit = options.iterLimit;
     ws->m_convPercent = options.convPercent;
+    ws->m_pointSize = options.pointSize;
+    ws->m_curveWidth = options.curveWidth;
 
     Status loaded = options.layout == kFormatPairs ? ReadPairFile(*ws, options.dataPath)
                                                    : ReadSampleFile(*ws, options.dataPath);
@@ -77,18 +101,26 @@ int main(int argc, char** argv)
     });
     if (options.quiet) WriteOut(last);
     std::fflush(stdout);
+    if (fitted.ok()) ws->m_fitDone = 1;
+
+    int exitCode = fitted.ok() ? kExitFitted : kExitNotFitted;
     if (!fitted.ok()) {
         ReportFailure(fitted);
-        return fitted.code() == StatusCode::TooMuchData ? kExitTrouble : kExitNotFitted;
+        if (fitted.code() == StatusCode::TooMuchData) return kExitTrouble;
     }
-    ws->m_fitDone = 1;
-
-    if (!options.outputPath.empty()) {
+    if (!options.plotPath.empty()) {
+        Status plotted = WritePlot(*ws, options);
+        if (!plotted.ok()) {
+            ReportFailure(plotted);
+            exitCode = kExitTrouble;
+        }
+    }
+    if (fitted.ok() && !options.outputPath.empty()) {
         Status saved = WriteResultFile(*ws, options.outputPath);
         if (!saved.ok()) {
             ReportFailure(saved);
-            return kExitTrouble;
+            exitCode = kExitTrouble;
         }
     }
-    return kExitFitted;
+    return exitCode;
 }

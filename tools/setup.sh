@@ -6,7 +6,8 @@
 #
 # The caller sets "set -euo pipefail" and works in the repository's top folder.
 
-KURVALIN_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev)
+KURVALIN_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
+    librsvg2-bin netpbm)
 
 kurvalin_install_packages() {
     local missing=() package

@@ -1,6 +1,7 @@
 // kurvalin-fit as a user runs it: a real process, its standard output, standard error,
 // exit status and the files it leaves.
 #include "DataFileReader.h"
+#include "DrawGraph.h"
 #include "GaussFit.h"
 #include "ResultFileWriter.h"
 
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -17,6 +20,11 @@
 #include <vector>
 
 extern char** environ;
+
+void PrintTo(const Rgb& c, std::ostream* os)
+{
+    *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
 
 namespace {
 
@@ -212,6 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LimitBeyond32Bits", {"-m", "2147483648", "DATA"}, ""},
         FailureCase{"ConvergenceWithJunk", {"-p", "1x", "DATA"}, ""},
         FailureCase{"MissingValue", {"DATA", "-o"}, ""},
+        FailureCase{"PlotSizeWithoutHeight", {"--plot-size", "300", "DATA"}, ""},
+        FailureCase{"PlotSizeTooSmall", {"--plot-size", "2x200", "DATA"}, ""},
+        FailureCase{"RangeOfOneNumber", {"--x-range", "1", "DATA"}, ""},
+        FailureCase{"PointSizeNotAnInteger", {"--point-size", "5.5", "DATA"}, ""},
         FailureCase{"MissingDataFile", {"nowhere.txt"}, "kurvalin-fit: ファイルが開けませんでした\n"},
         FailureCase{"RefusedDataFile", {"-l", "pairs", "BAD"},
                     "kurvalin-fit: 3 行目に数値として読めない文字があります。\n"}),
@@ -226,6 +238,93 @@ TEST(KurvalinFit, UnwritableResultFileFailsAfterTheFit)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, FitInProcess(data, 200).texts.back());
     EXPECT_EQ(run.err, "kurvalin-fit: ファイルが開けませんでした\n");
+}
+
+// A picture read from a binary PPM file (P6, maxval 255).
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+    Rgb At(int x, int y) const
+    {
+        std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
+        return Rgb{static_cast<std::uint8_t>(rgb[i]), static_cast<std::uint8_t>(rgb[i + 1]),
+                   static_cast<std::uint8_t>(rgb[i + 2])};
+    }
+};
+
+Picture ReadPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    Picture picture;
+    int maxval = 0;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return Picture();
+    picture.rgb.resize(3 * static_cast<std::size_t>(picture.width) * picture.height);
+    in.read(picture.rgb.data(), static_cast<std::streamsize>(picture.rgb.size()));
+    return picture;
+}
+
+// The plot as a real SVG renderer draws it, at a size that is not square.
+TEST(KurvalinFit, PlotRendersWhereTheWindowDraws)
+{
+    constexpr int W = 400, H = 250;
+    TempDir dir;
+    std::string pairs = PeakPairs() + "0.55 30\n";  // one point well off the curve
+    const std::string data = dir.Write("peak.txt", pairs);
+    ToolRun run = RunFitTool(dir, {"-q", "-l", "pairs", "-i", "40,1,4.2,3", "--plot",
+                                   dir.File("plot.svg"), "--plot-size", "400x250", data});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::string command = "rsvg-convert -w 400 -h 250 '" + dir.File("plot.svg") +
+                                "' | pngtopnm -mix -background white > '" +
+                                dir.File("plot.ppm") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "needs rsvg-convert (librsvg2-bin) and pngtopnm (netpbm)";
+    Picture picture = ReadPpm(dir.File("plot.ppm"));
+    ASSERT_EQ(picture.width, W);
+    ASSERT_EQ(picture.height, H);
+
+    // The pixel where the window puts logical (X, Y) on a W × H graph.
+    auto pixelX = [](int X) { return static_cast<int>(std::lround(1 + X * (W - 1) / 10000.0)); };
+    auto pixelY = [](int Y) {
+        return static_cast<int>(std::lround((H - 1) - Y * (H - 1) / 10000.0));
+    };
+
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_initParam = {40.0, 1.0, 4.2, 3.0};
+    ASSERT_TRUE(ReadPairFile(*ws, data).ok());
+    ASSERT_TRUE(RunFit(*ws, nullptr).ok());
+
+    const Rgb white{255, 255, 255}, black{0, 0, 0}, blue{0, 0, 153}, red{255, 0, 0};
+    EXPECT_EQ(picture.At(pixelX(9000), pixelY(9000)), white);  // above the tail, no data
+    EXPECT_EQ(picture.At(pixelX(5000), pixelY(300)), black);   // bottom of the frame
+    EXPECT_EQ(picture.At(pixelX(9700), pixelY(5000)), black);  // right of the frame
+    EXPECT_EQ(picture.At(pixelX(MapToLogical(0.55, ws->m_xMin, ws->m_xRange)),
+                         pixelY(MapToLogical(30.0, ws->m_yMin, ws->m_yRange))),
+              blue);
+    const double peak = GaussModel(ws->m_param[2], ws->m_param);
+    EXPECT_EQ(picture.At(pixelX(MapToLogical(ws->m_param[2], ws->m_xMin, ws->m_xRange)),
+                         pixelY(MapToLogical(peak, ws->m_yMin, ws->m_yRange))),
+              red);
+}
+
+TEST(KurvalinFit, FailedFitStillPlotsThePoints)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    ToolRun run = RunFitTool(dir, {"-l", "pairs", "-m", "1", "--plot", dir.File("p.svg"),
+                                   "--x-range", "0,5", data});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string svg = ReadWholeFile(dir.File("p.svg"));
+    EXPECT_NE(svg.find("<ellipse"), std::string::npos);
+    EXPECT_EQ(svg.find("#ff0000"), std::string::npos);
+
+    run = RunFitTool(dir, {"-l", "pairs", "-i", "40,1,4.2,3", "--plot", dir.File("no/p.svg"),
+                           data});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("kurvalin-fit: ファイルが開けませんでした\n"), std::string::npos);
 }
 
 TEST(KurvalinFit, HelpAndVersion)

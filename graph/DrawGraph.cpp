@@ -1,0 +1,111 @@
+#include "DrawGraph.h"
+
+#include "GaussFit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr int kLogicalExtent = 10000;
+constexpr int kWindowLow = 50;
+constexpr int kWindowHigh = 9950;
+constexpr int kCurveSteps = 2000;
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kPointColor{0, 0, 153};
+constexpr Rgb kCurveColor{255, 0, 0};
+constexpr int kFrameWidth = 5;
+
+bool InsidePlottingWindow(int x, int y)
+{
+    return x > kWindowLow && x < kWindowHigh && y > kWindowLow && y < kWindowHigh;
+}
+
+}  // namespace
+
+int MapToLogical(double v, double min, double range)
+{
+    const double mapped = (v - min) / range * 9000.0 + 500.0;
+    if (!std::isfinite(mapped)) return 0;
+    if (mapped >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (mapped <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<int>(mapped);  // truncates toward zero
+}
+
+void ApplyAxes(FitWorkspace& ws)
+{
+    ws.m_xMax = ws.m_axisXMax;
+    ws.m_xMin = ws.m_axisXMin;
+    ws.m_yMax = ws.m_axisYMax;
+    ws.m_yMin = ws.m_axisYMin;
+    ws.m_xRange = ws.m_xMax - ws.m_xMin;
+    ws.m_yRange = ws.m_yMax - ws.m_yMin;
+}
+
+void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
+               const GraphVisibility& visibility)
+{
+    formula.DrawPicture(0, 0);
+
+    // The client area shrunk by one pixel on every side, filled before any mapping.
+    const PixelRect area{1, 1, graph.Width() - 1, graph.Height() - 1};
+    graph.FillSolidRect(area, kWhite);
+
+    graph.SetWindowExt(kLogicalExtent, kLogicalExtent);
+    graph.SetViewportExt(area.right, -area.bottom);
+    graph.SetViewportOrg(area.left, area.bottom);
+
+    const Pen framePen{kFrameWidth, kBlack};
+    const Pen oldPen = graph.SelectPen(framePen);
+    graph.MoveTo(300, 300);
+    graph.LineTo(9700, 300);
+    graph.MoveTo(300, 9700);
+    graph.LineTo(9700, 9700);
+    graph.MoveTo(300, 300);
+    graph.LineTo(300, 9700);
+    graph.MoveTo(9700, 300);
+    graph.LineTo(9700, 9700);
+
+    // Only a point's centre is tested: a disc near the edge may reach past the window.
+    bool brushChanged = false;
+    Brush oldBrush;
+    if (visibility.showData) {
+        graph.SelectPen(Pen{ws.m_pointSize, kPointColor});
+        oldBrush = graph.SelectBrush(Brush{kPointColor});
+        brushChanged = true;
+        const int r = ws.m_pointSize;
+        for (int i = 0; i < ws.m_pointCount; ++i) {
+            const DataPoint& p = ws.m_points[i];
+            if (p.y == 0.0) continue;
+            const int x = MapToLogical(p.x, ws.m_xMin, ws.m_xRange);
+            const int y = MapToLogical(p.y, ws.m_yMin, ws.m_yRange);
+            if (InsidePlottingWindow(x, y)) graph.Ellipse(x - r, y - r, x + r, y + r);
+        }
+        graph.SelectPen(framePen);
+        graph.SelectBrush(oldBrush);
+    }
+
+    // A segment is drawn exactly when its end lies inside the window: one entering the
+    // window is drawn whole from its outside start, one leaving it is not drawn.
+    if (ws.m_fitDone != 0 && visibility.showCurve) {
+        graph.SelectPen(Pen{ws.m_curveWidth, kCurveColor});
+        for (int i = 0; i <= kCurveSteps; ++i) {
+            const double x =
+                i == 0 ? ws.m_xMin : ws.m_xRange / kCurveSteps * static_cast<double>(i) + ws.m_xMin;
+            const int X = MapToLogical(x, ws.m_xMin, ws.m_xRange);
+            const int Y = MapToLogical(GaussModel(x, ws.m_param), ws.m_yMin, ws.m_yRange);
+            if (i == 0 || !InsidePlottingWindow(X, Y)) {
+                graph.MoveTo(X, Y);
+            } else {
+                graph.LineTo(X, Y);
+            }
+        }
+        graph.SelectPen(framePen);
+    }
+
+    graph.SelectPen(oldPen);
+    if (brushChanged) graph.SelectBrush(oldBrush);
+}
