@@ -1,0 +1,160 @@
+// Benchmarks of the core's hot paths.
+//
+// BM_ReadSortCount10000: ReadSampleFile on 10000 raw samples ("%.6f", one per line),
+//   which reads, sorts and counts them into 500 bins. Target: median <= 1 ms.
+// BM_FitIteration2000 / BM_Exp2000: one Gauss-Newton iteration over 2000 points against
+//   the 2000 std::exp calls that iteration cannot avoid, on the same arguments.
+//   Target: the iteration takes at most twice the exp loop.
+#include "DataFileReader.h"
+#include "FitWorkspace.h"
+#include "GaussFit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleCount = 10000;
+constexpr int kBins = 500;
+constexpr int kFitPoints = 2000;
+
+// A temporary folder holding the sample file, removed when the program ends.
+class SampleFile {
+public:
+    SampleFile()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kurvalin-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        m_dir = pattern;
+        const std::string path = m_dir + "/samples.txt";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return;
+        std::mt19937_64 random(12345);
+        std::normal_distribution<double> gauss(100.0, 15.0);
+        bool good = true;
+        for (int i = 0; i < kSampleCount; ++i) {
+            if (std::fprintf(f, "%.6f\n", gauss(random)) < 0) good = false;
+        }
+        if (std::fclose(f) == 0 && good) m_path = path;
+    }
+    ~SampleFile()
+    {
+        std::error_code ignored;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
+    }
+    const std::string& path() const { return m_path; }  // empty when it could not be written
+
+private:
+    std::string m_dir;
+    std::string m_path;
+};
+
+const std::string& SamplePath()
+{
+    static const SampleFile file;
+    return file.path();
+}
+
+void BM_ReadSortCount10000(benchmark::State& state)
+{
+    const std::string& path = SamplePath();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the sample file");
+        return;
+    }
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_binCount = kBins;
+    for (auto _ : state) {
+        const Status status = ReadSampleFile(*ws, path);
+        if (!status.ok()) {
+            state.SkipWithError("ReadSampleFile failed");
+            break;
+        }
+        benchmark::DoNotOptimize(ws->m_points.data());
+        benchmark::ClobberMemory();
+    }
+    if (ws->m_rawCount != kSampleCount || ws->m_pointCount != kBins)
+        state.SkipWithError("unexpected sample or bin count");
+}
+BENCHMARK(BM_ReadSortCount10000)->Unit(benchmark::kMicrosecond);
+
+// 2000 points of a noisy Gaussian on a baseline, every y well above zero so that every
+// point takes part in the fit; the initial values are near, not at, the truth.
+std::unique_ptr<FitWorkspace> FitData()
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    std::mt19937_64 random(2024);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    const double a = 100.0, b = 12.0, c = 50.0, d = 20.0;
+    for (int i = 0; i < kFitPoints; ++i) {
+        const double x = i * 0.05;
+        const double y = a * std::exp(-(x - c) * (x - c) / 2.0 / b / b) + d + noise(random);
+        ws->m_points[i] = DataPoint{x, y == 0.0 ? 1.0 : y};
+    }
+    ws->m_pointCount = kFitPoints;
+    ws->m_initParam = {90.0, 10.0, 48.0, 15.0};
+    ws->m_iterLimit = 1;
+    ws->m_convPercent = 1e300;
+    return ws;
+}
+
+void BM_FitIteration2000(benchmark::State& state)
+{
+    auto ws = FitData();
+    const FitProgress noProgress;  // empty: no progress text is made
+    for (auto _ : state) {
+        const Status status = RunFit(*ws, noProgress);
+        benchmark::DoNotOptimize(ws->m_param.data());
+        benchmark::ClobberMemory();
+        // One iteration with four finite parameters ends at the limit.
+        if (status.code() != StatusCode::LimitReached) {
+            state.SkipWithError("the iteration did not end at the limit");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FitIteration2000)->Unit(benchmark::kMicrosecond);
+
+// The exponentials of the fit's first iteration: t = -(x-c)*(x-c)/2/b/b from the
+// initial b and c, in the fit's order of operations, for the same 2000 x (read from
+// the heap, not constants). The results are summed as their bit patterns: an integer
+// sum stays in a register across the calls, while a double sum would be stored and
+// reloaded around every call (no xmm register survives a call), and that chain, not
+// exp, would set the pace and make this baseline two to three times slower.
+void BM_Exp2000(benchmark::State& state)
+{
+    auto ws = FitData();
+    std::vector<double> xs(kFitPoints);
+    for (int i = 0; i < kFitPoints; ++i) xs[i] = ws->m_points[i].x;
+    const double b = ws->m_initParam[1], c = ws->m_initParam[2];
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (int i = 0; i < kFitPoints; ++i) {
+            const double x = xs[i];
+            double t = -(x - c);
+            t = t * (x - c);
+            t = t / 2.0;
+            t = t / b;
+            t = t / b;
+            const double e = std::exp(t);
+            std::uint64_t bits;
+            std::memcpy(&bits, &e, sizeof bits);
+            sum += bits;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_Exp2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
