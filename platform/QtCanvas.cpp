@@ -1,0 +1,141 @@
+#include "QtCanvas.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+
+#include <cmath>
+
+namespace {
+
+QColor ToQColor(Rgb color) { return QColor(color.r, color.g, color.b); }
+
+}  // namespace
+
+QtCanvas::QtCanvas(QPainter& painter, int width, int height, const QImage* picture)
+    : m_painter(painter), m_width(width), m_height(height), m_picture(picture)
+{
+    m_painter.save();
+    m_painter.resetTransform();
+    // Pixels keep their exact colours: a one-pixel line is one row of the pen's colour.
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+QtCanvas::~QtCanvas() { m_painter.restore(); }
+
+// Device coordinates are whole pixels, rounded to the nearest as the window's mapping
+// rounds them.
+double QtCanvas::PixelX(int x) const
+{
+    return std::floor(m_originX + static_cast<double>(x) * m_viewportX / m_windowX + 0.5);
+}
+
+double QtCanvas::PixelY(int y) const
+{
+    return std::floor(m_originY + static_cast<double>(y) * m_viewportY / m_windowY + 0.5);
+}
+
+// QPainter's pixel (i, j) spans i .. i + 1 and j .. j + 1: a line through the centres
+// covers exactly the pixels it passes, the same on both sides.
+QPointF QtCanvas::Centre(int x, int y) const
+{
+    return QPointF(PixelX(x) + 0.5, PixelY(y) + 0.5);
+}
+
+// The pen's width in logical units, scaled as the x axis is, in whole pixels.
+double QtCanvas::PenPixels() const
+{
+    const double pixels =
+        std::floor(std::fabs(static_cast<double>(m_pen.width) * m_viewportX / m_windowX) + 0.5);
+    return pixels < 1.0 ? 1.0 : pixels;
+}
+
+void QtCanvas::FillSolidRect(const PixelRect& rect, Rgb color)
+{
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    m_painter.fillRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                       ToQColor(color));
+}
+
+void QtCanvas::SetWindowExt(int cx, int cy)
+{
+    m_windowX = cx != 0 ? cx : 1;
+    m_windowY = cy != 0 ? cy : 1;
+}
+
+void QtCanvas::SetViewportExt(int cx, int cy)
+{
+    m_viewportX = cx;
+    m_viewportY = cy;
+}
+
+void QtCanvas::SetViewportOrg(int x, int y)
+{
+    m_originX = x;
+    m_originY = y;
+}
+
+Pen QtCanvas::SelectPen(const Pen& pen)
+{
+    Pen old = m_pen;
+    m_pen = pen;
+    return old;
+}
+
+Brush QtCanvas::SelectBrush(const Brush& brush)
+{
+    Brush old = m_brush;
+    m_brush = brush;
+    return old;
+}
+
+void QtCanvas::MoveTo(int x, int y)
+{
+    m_currentX = x;
+    m_currentY = y;
+}
+
+void QtCanvas::LineTo(int x, int y)
+{
+    // The width follows the mapping, so the pen is made anew for every line.
+    m_painter.setPen(QPen(ToQColor(m_pen.color), PenPixels(), Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
+    // Each segment gets round caps; consecutive segments thus meet as with round joins.
+    m_painter.drawLine(QLineF(Centre(m_currentX, m_currentY), Centre(x, y)));
+    m_currentX = x;
+    m_currentY = y;
+}
+
+// The outline is the band of the pen's width centred on the ellipse: the ellipse grown by
+// half the pen in the pen's colour, then the ellipse shrunk by half the pen in the brush's.
+// Both are filled as paths, which keeps a disc of a pixel or two solid; QPainter's own
+// drawEllipse without anti-aliasing leaves such small ones hollow.
+void QtCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    const QPointF a = Centre(left, top), b = Centre(right, bottom);
+    const QPointF centre = (a + b) / 2.0;
+    const double rx = std::fabs(b.x() - a.x()) / 2.0;
+    const double ry = std::fabs(b.y() - a.y()) / 2.0;
+    const double halfPen = PenPixels() / 2.0;
+
+    QPainterPath outer;
+    outer.addEllipse(centre, rx + halfPen, ry + halfPen);
+    m_painter.fillPath(outer, ToQColor(m_pen.color));
+    if (rx > halfPen && ry > halfPen) {
+        QPainterPath inner;
+        inner.addEllipse(centre, rx - halfPen, ry - halfPen);
+        m_painter.fillPath(inner, ToQColor(m_brush.color));
+    }
+}
+
+void QtCanvas::DrawPicture(int x, int y)
+{
+    if (m_picture == nullptr) return;
+    m_painter.drawImage(QPoint(x, y), *m_picture);
+}

@@ -1,0 +1,63 @@
+// QtCanvas: the graph's canvas on a QPainter, for the window's graph area and its formula
+// picture.
+//
+// Coordinates handed to the painter are the client's pixels: while the canvas lives the
+// painter's own transform is set aside, and the painter's state comes back as it was when
+// the canvas is destroyed. A logical point lands on the pixel
+// (orgX + X·viewportX/windowX, orgY + Y·viewportY/windowY), rounded to the nearest, and is
+// drawn at that pixel's centre, without anti-aliasing, so that lines and discs keep their
+// exact colours. Rectangles are filled in whole pixels whatever the mapping. Pens keep
+// their width in logical units, scaled as the x axis is and rounded to whole pixels,
+// never thinner than one pixel, with round caps and joins; ellipses are filled with the
+// current brush and outlined with the current pen. The picture, if one was given, is
+// copied unscaled and whole, even where it reaches beyond width × height.
+#pragma once
+
+#include "Canvas.h"
+
+class QImage;
+class QPainter;
+class QPointF;
+
+class QtCanvas : public Canvas {
+public:
+    // `painter` is active on the widget or image; `picture`, if any, must outlive the
+    // canvas.
+    QtCanvas(QPainter& painter, int width, int height, const QImage* picture = nullptr);
+    ~QtCanvas() override;
+
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void FillSolidRect(const PixelRect& rect, Rgb color) override;
+    void SetWindowExt(int cx, int cy) override;
+    void SetViewportExt(int cx, int cy) override;
+    void SetViewportOrg(int x, int y) override;
+    Pen SelectPen(const Pen& pen) override;
+    Brush SelectBrush(const Brush& brush) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void DrawPicture(int x, int y) override;
+
+private:
+    // The pixel a logical coordinate falls on.
+    double PixelX(int x) const;
+    double PixelY(int y) const;
+    // That pixel's centre, in the painter's coordinates.
+    QPointF Centre(int x, int y) const;
+    double PenPixels() const;
+
+    QPainter& m_painter;
+    int m_width;
+    int m_height;
+    const QImage* m_picture;
+    int m_windowX = 1, m_windowY = 1;
+    int m_viewportX = 1, m_viewportY = 1;
+    int m_originX = 0, m_originY = 0;
+    Pen m_pen;
+    Brush m_brush;
+    int m_currentX = 0, m_currentY = 0;
+};
