@@ -1,0 +1,127 @@
+#include "Widgets.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The buddy's text as a whole decimal integer, blanks around allowed.
+bool ReadInt(const QString& text, int& value)
+{
+    const std::string s = text.trimmed().toStdString();
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+UpDownControl::UpDownControl(QWidget* parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+{
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+    }
+    m_up->setAccessibleName(QStringLiteral("増やす"));
+    m_down->setAccessibleName(QStringLiteral("減らす"));
+    connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void UpDownControl::resizeEvent(QResizeEvent*)
+{
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+void UpDownControl::SetBuddy(QLineEdit* buddy, bool setBuddyInt, bool arrowKeys)
+{
+    m_buddy = buddy;
+    m_setBuddyInt = setBuddyInt;
+    if (m_buddy != nullptr && arrowKeys) m_buddy->installEventFilter(this);
+}
+
+void UpDownControl::SetRange(int lower, int upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+}
+
+void UpDownControl::SetPos(int pos)
+{
+    m_pos = std::clamp(pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+    if (m_buddy != nullptr && m_setBuddyInt) m_buddy->setText(QString::number(m_pos));
+}
+
+int UpDownControl::GetPos() const
+{
+    int value = 0;
+    if (m_buddy != nullptr && m_setBuddyInt && ReadInt(m_buddy->text(), value) &&
+        value >= std::min(m_lower, m_upper) && value <= std::max(m_lower, m_upper)) {
+        return value;
+    }
+    return m_pos;
+}
+
+void UpDownControl::Step(int direction)
+{
+    const int increment = m_lower <= m_upper ? direction : -direction;
+    SetPos(GetPos() + increment);
+}
+
+bool UpDownControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Step(key == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    setTickPosition(QSlider::NoTicks);
+    connect(this, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_quiet) emit Scrolled(value);
+    });
+}
+
+void TrackBar::SetPosQuietly(int pos)
+{
+    m_quiet = true;
+    setValue(pos);
+    m_quiet = false;
+}
+
+void TrackBar::SetRangeQuietly(int lower, int upper)
+{
+    m_quiet = true;
+    setRange(lower, upper);
+    m_quiet = false;
+}
+
+void PaintSurface::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (m_painter) {
+        QPainter painter(this);
+        m_painter(painter);
+    }
+}

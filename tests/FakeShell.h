@@ -1,0 +1,81 @@
+// FakeShell: the outside world of the dialogs, scripted for tests. File dialogs and
+// sub-dialogs are answered from queues; every message box and every page opened in
+// the browser is recorded. An unexpected dialog fails the test and is cancelled.
+#pragma once
+
+#include "CDialog.h"
+#include "Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FakeShell : public Shell {
+public:
+    struct Message {
+        std::string text;
+        MessageIcon icon;
+        bool operator==(const Message& o) const { return text == o.text && icon == o.icon; }
+    };
+    // Plays the user's part in a modal dialog that has been created and initialised;
+    // returns the code the dialog ends with.
+    using ModalScript = std::function<int(CDialog&)>;
+
+    std::vector<Message> messages;
+    std::deque<std::optional<std::string>> openAnswers;
+    std::deque<std::optional<std::string>> saveAnswers;
+    std::deque<ModalScript> modalScripts;
+    std::vector<std::string> browsed;
+    bool browserWorks = true;
+
+    void MessageBox(QWidget*, const std::string& text, MessageIcon icon) override
+    {
+        messages.push_back(Message{text, icon});
+    }
+
+    std::optional<std::string> GetOpenFileName(QWidget*) override
+    {
+        return Next(openAnswers, "open dialog");
+    }
+
+    std::optional<std::string> GetSaveFileName(QWidget*) override
+    {
+        return Next(saveAnswers, "save dialog");
+    }
+
+    int DoModal(CDialog& dialog) override
+    {
+        dialog.Create();
+        if (modalScripts.empty()) {
+            ADD_FAILURE() << "unexpected modal dialog "
+                          << dialog.windowTitle().toStdString();
+            return IDCANCEL;
+        }
+        ModalScript script = std::move(modalScripts.front());
+        modalScripts.pop_front();
+        return script(dialog);
+    }
+
+    bool OpenInBrowser(const std::string& path) override
+    {
+        browsed.push_back(path);
+        return browserWorks;
+    }
+
+private:
+    static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers,
+                                           const char* what)
+    {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what;
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
