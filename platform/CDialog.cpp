@@ -63,17 +63,18 @@ void CDialog::CreateControls()
             w = e;
             break;
         }
-        case ControlKind::Label: {
-            auto* l = new QLabel(text, this);
-            l->setTextFormat(Qt::PlainText);
-            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        case ControlKind::Label:
             if (c.style & kSunken) {
-                l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                auto* t = new SunkenText(this, m_units.baseX);
+                t->setPlainText(text);
+                w = t;
+            } else {
+                auto* l = new QLabel(text, this);
+                l->setTextFormat(Qt::PlainText);
+                l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                w = l;
             }
-            w = l;
             break;
-        }
         case ControlKind::GroupBox:
             w = new QGroupBox(text, this);
             break;
@@ -215,6 +216,8 @@ void CDialog::SetDlgItemText(int id, const QString& text)
         edit->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+        box->setPlainText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(text);
     }
@@ -225,6 +228,7 @@ QString CDialog::GetDlgItemText(int id) const
     QWidget* w = GetDlgItem(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) return box->toPlainText();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
     return QString();
 }

@@ -125,3 +125,19 @@ void PaintSurface::paintEvent(QPaintEvent* event)
         m_painter(painter);
     }
 }
+
+SunkenText::SunkenText(QWidget* parent, int averageCharWidth) : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setTabStopDistance(8.0 * averageCharWidth);
+    document()->setDocumentMargin(1);
+    // The dialog's face, not an edit field's white.
+    QPalette p = palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    setPalette(p);
+}

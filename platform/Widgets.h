@@ -10,9 +10,14 @@
 //
 // PaintSurface: a static control that the window paints into (the graph area and the
 // formula picture's anchor).
+//
+// SunkenText: a sunken static text of several lines whose tabs stop every eight average
+// character widths, as static texts expand them (the fit's progress text is aligned
+// with tabs). Read-only, never takes the focus; its text can be selected and copied.
 #pragma once
 
 #include <QFrame>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QWidget>
 #include <functional>
@@ -80,4 +85,10 @@ protected:
 
 private:
     Painter m_painter;
+};
+
+class SunkenText : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    SunkenText(QWidget* parent, int averageCharWidth);
 };

@@ -94,6 +94,13 @@ TEST(CDialog, BuildsEveryControlOfTheTemplate)
     EXPECT_NE(qobject_cast<QSlider*>(dialog.GetDlgItem(26)), nullptr);
     EXPECT_EQ(qobject_cast<QPushButton*>(dialog.GetDlgItem(27))->text(), "開 く");
 
+    // The sunken text stops tabs every eight average character widths.
+    auto* result = qobject_cast<SunkenText*>(dialog.GetDlgItem(28));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->tabStopDistance(), 8.0 * dialog.units().baseX);
+    dialog.SetDlgItemText(28, "a=1\t2\n");
+    EXPECT_EQ(dialog.GetDlgItemText(28), "a=1\t2\n");
+
     // The arrows take the right end of their buddy.
     auto* arrows = qobject_cast<UpDownControl*>(dialog.GetDlgItem(25));
     ASSERT_NE(arrows, nullptr);

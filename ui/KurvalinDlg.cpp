@@ -1,0 +1,288 @@
+#include "KurvalinDlg.h"
+
+#include "CountHistogram.h"
+#include "DataFileReader.h"
+#include "GaussFit.h"
+#include "Messages.h"
+#include "NullCanvas.h"
+#include "QtCanvas.h"
+#include "Resource.h"
+#include "ResultFileWriter.h"
+#include "Strings.h"
+#include "DialogTemplates.h"
+#include "VersionDlg.h"
+#include "WizFiletype.h"
+#include "Widgets.h"
+
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QShortcut>
+
+CKurvalinDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+constexpr const char* kBrowserFailed = "ウェブブラウザが起動できません。";
+
+}  // namespace
+
+CKurvalinDlg::CKurvalinDlg(Shell& shell, QWidget* parent) : CDialog(MainTemplate(), shell, parent)
+{
+    // The settings group starts from FitWorkspace's defaults.
+    g_pMainDlg = this;
+    m_hIcon.addFile(QStringLiteral(":/kurvalin/app-32.png"), QSize(32, 32));
+    m_hIcon.addFile(QStringLiteral(":/kurvalin/app-16.png"), QSize(16, 16));
+    m_formulaPicture = QImage(QStringLiteral(":/kurvalin/formula.png"));
+}
+
+const CDialog::MessageMap& CKurvalinDlg::GetMessageMap() const
+{
+    static const MessageMap map = {
+        OnBnClicked(IDC_OPEN, &CKurvalinDlg::OnOpen),
+        OnBnClicked(IDC_CALC, &CKurvalinDlg::OnCalc),
+        OnBnClicked(IDC_SAVE, &CKurvalinDlg::OnSave),
+        OnBnClicked(IDC_HELP_BUTTON, &CKurvalinDlg::OnHelpButton),
+        OnBnClicked(IDC_APPLY_BINS, &CKurvalinDlg::OnApplyBins),
+        OnBnClicked(IDC_APPLY_AXES, &CKurvalinDlg::OnApplyAxes),
+    };
+    return map;
+}
+
+void CKurvalinDlg::DoDataExchange(CDataExchange& dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_ITER_LIMIT_SPIN, m_iterLimitSpin);
+    DDX_Control(dx, IDC_APPLY_AXES, m_applyAxes);
+    DDX_Control(dx, IDC_CALC, m_calc);
+    DDX_Control(dx, IDC_SAVE, m_save);
+    DDX_Control(dx, IDC_APPLY_BINS, m_applyBins);
+    DDX_Control(dx, IDC_BIN_SLIDER, m_binSlider);
+    DDX_Control(dx, IDC_POINT_SIZE_SPIN, m_pointSizeSpin);
+    DDX_Control(dx, IDC_CURVE_WIDTH_SPIN, m_curveWidthSpin);
+    DDX_Control(dx, IDC_FORMULA, m_formula);
+    DDX_Control(dx, IDC_GRAPH, m_graph);
+    DDX_Control(dx, IDC_SHOW_DATA, m_showData);
+    DDX_Control(dx, IDC_SHOW_CURVE, m_showCurve);
+    DDX_Text(dx, IDC_CURVE_WIDTH, m_ws.m_curveWidth);
+    DDX_Text(dx, IDC_POINT_SIZE, m_ws.m_pointSize);
+    DDX_Text(dx, IDC_FILE_NAME, m_ws.m_fileName);
+    DDX_Text(dx, IDC_INIT_A, m_ws.m_initParam[0]);
+    DDX_Text(dx, IDC_INIT_B, m_ws.m_initParam[1]);
+    DDX_Text(dx, IDC_INIT_C, m_ws.m_initParam[2]);
+    DDX_Text(dx, IDC_INIT_D, m_ws.m_initParam[3]);
+    DDX_Text(dx, IDC_X_MAX, m_ws.m_axisXMax);
+    DDX_Text(dx, IDC_X_MIN, m_ws.m_axisXMin);
+    DDX_Text(dx, IDC_Y_MAX, m_ws.m_axisYMax);
+    DDX_Text(dx, IDC_Y_MIN, m_ws.m_axisYMin);
+    DDX_Text(dx, IDC_BIN_COUNT, m_ws.m_binCount);
+    DDX_Text(dx, IDC_ITER_LIMIT, m_ws.m_iterLimit);
+    DDX_Text(dx, IDC_CONV_PERCENT, m_ws.m_convPercent);
+}
+
+bool CKurvalinDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    setWindowIcon(m_hIcon);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &CKurvalinDlg::OnHelpButton);
+
+    m_ws.m_rawCount = 0;
+    m_ws.m_pointCount = 0;
+    m_ws.m_fileFormat = kFormatSamples;
+    m_ws.m_fitDone = 0;
+
+    m_showCurve.SetCheck(1);
+    m_showData.SetCheck(1);
+
+    m_curveWidthSpin.SetRange(1, 300);
+    m_curveWidthSpin.SetPos(50);
+    m_pointSizeSpin.SetRange(1, 300);
+    m_pointSizeSpin.SetPos(50);
+    m_iterLimitSpin.SetRange(1, 4000);
+    m_iterLimitSpin.SetPos(200);
+
+    m_binSlider.SetRange(kMinBinCount, kMaxBinCount, false);
+    m_binSlider.SetPageSize(100);
+    m_binSlider.SetLineSize(1);
+    m_binSlider.SetPos(500);
+
+    m_applyBins.EnableWindow(false);
+    m_save.EnableWindow(false);
+    m_calc.EnableWindow(false);
+    m_applyAxes.EnableWindow(false);
+
+    // The graph and the formula picture are painted from their own paint events. The
+    // picture is larger than its control in the template and shows whole from the
+    // control's top-left corner.
+    if (auto* graph = qobject_cast<PaintSurface*>(m_graph.widget())) {
+        graph->SetPainter([this](QPainter& painter) { PaintGraph(painter); });
+    }
+    if (auto* formula = qobject_cast<PaintSurface*>(m_formula.widget())) {
+        formula->resize(m_formulaPicture.size().expandedTo(formula->size()));
+        formula->raise();
+        formula->SetPainter([this](QPainter& painter) { PaintFormula(painter); });
+    }
+    return true;
+}
+
+GraphVisibility CKurvalinDlg::Visibility() const
+{
+    return GraphVisibility{m_showData.GetCheck() != 0, m_showCurve.GetCheck() != 0};
+}
+
+void CKurvalinDlg::PaintGraph(QPainter& painter)
+{
+    QWidget* graph = m_graph.widget();
+    QtCanvas canvas(painter, graph->width(), graph->height());
+    NullCanvas formula(m_formulaPicture.width(), m_formulaPicture.height());
+    DrawGraph(m_ws, formula, canvas, Visibility());
+}
+
+void CKurvalinDlg::PaintFormula(QPainter& painter)
+{
+    QWidget* control = m_formula.widget();
+    QtCanvas canvas(painter, control->width(), control->height(), &m_formulaPicture);
+    NullCanvas graph(m_graph.widget()->width(), m_graph.widget()->height());
+    DrawGraph(m_ws, canvas, graph, Visibility());
+}
+
+void CKurvalinDlg::OnPaint()
+{
+    if (isMinimized()) return;
+    m_formula.widget()->repaint();
+    m_graph.widget()->repaint();
+}
+
+void CKurvalinDlg::OnOpen()
+{
+    UpdateData(true);
+
+    // The loaded data stays as it is until a new file has been read and checked whole.
+    std::optional<std::string> path = shell().GetOpenFileName(this);
+    if (!path) return;
+    CWizFiletype chooser(shell(), this);
+    if (chooser.DoModal() != IDOK) return;
+
+    if (m_ws.m_fileFormat == kFormatSamples) {
+        Status status = ReadSampleFile(m_ws, *path);
+        if (!status.ok()) {
+            shell().MessageBox(this, MessageText(status), MessageIcon::Error);
+            return;
+        }
+        m_applyBins.EnableWindow(true);
+        m_calc.EnableWindow(true);
+        m_binSlider.EnableWindow(true);
+    } else {
+        Status status = ReadPairFile(m_ws, *path);
+        if (!status.ok()) {
+            shell().MessageBox(this, MessageText(status), MessageIcon::Error);
+            return;
+        }
+        m_applyBins.EnableWindow(false);
+        m_binSlider.EnableWindow(false);
+        m_calc.EnableWindow(true);
+    }
+    m_ws.m_fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
+    m_applyAxes.EnableWindow(true);
+    UpdateData(false);
+    OnPaint();
+}
+
+void CKurvalinDlg::OnCalc()
+{
+    UpdateData(true);
+    Status status = RunFit(m_ws, [this](const std::string& text) {
+        SetDlgItemText(IDC_RESULT, QString::fromStdString(text));
+    });
+    if (!status.ok()) {
+        shell().MessageBox(this, MessageText(status), MessageIcon::Error);
+        return;
+    }
+    m_save.EnableWindow(true);
+    m_ws.m_fitDone = 1;
+    OnPaint();
+}
+
+void CKurvalinDlg::OnSave()
+{
+    std::optional<std::string> path = shell().GetSaveFileName(this);
+    if (!path) return;
+    Status status = WriteResultFile(m_ws, *path);
+    if (!status.ok()) shell().MessageBox(this, MessageText(status), MessageIcon::Error);
+}
+
+void CKurvalinDlg::OnApplyBins()
+{
+    UpdateData(true);
+    if (CountHistogram(m_ws) == 1) {
+        OnPaint();
+        UpdateData(false);
+    }
+}
+
+void CKurvalinDlg::OnHScroll(int, int, QWidget* control)
+{
+    if (control == m_binSlider.widget()) {
+        // Only the bin count follows the slider: text typed into the other fields and
+        // not yet applied stays.
+        m_ws.m_binCount = m_binSlider.GetPos();
+        SetDlgItemText(IDC_BIN_COUNT, ExchangeText(m_ws.m_binCount));
+    }
+}
+
+void CKurvalinDlg::OnApplyAxes()
+{
+    UpdateData(true);
+    ApplyAxes(m_ws);
+    OnPaint();
+}
+
+QString CKurvalinDlg::HelpPagePath()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString candidates[] = {
+        programDir + QStringLiteral("/help/helpindex.htm"),
+        programDir + QStringLiteral("/../share/kurvalin/help/helpindex.htm"),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate)) return QDir::cleanPath(candidate);
+    }
+    return QDir::cleanPath(candidates[0]);
+}
+
+void CKurvalinDlg::OnHelpButton()
+{
+    if (!shell().OpenInBrowser(HelpPagePath().toStdString())) {
+        shell().MessageBox(this, kBrowserFailed, MessageIcon::Exclamation);
+    }
+}
+
+std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QStringLiteral("閉じる(&C)"), this, [this] { OnCancel(); });
+    const QString text = QString::fromUtf8(kVersionMenuText);
+    if (!text.isEmpty()) {
+        menu->addSeparator();
+        menu->addAction(text, this, [this] { OnSysCommand(IDM_VERSION); });
+    }
+    return menu;
+}
+
+void CKurvalinDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    BuildSystemMenu()->exec(event->globalPos());
+}
+
+void CKurvalinDlg::OnSysCommand(int id)
+{
+    if (id == IDM_VERSION) {
+        CVersionDlg dialog(shell(), this);
+        dialog.DoModal();
+    }
+}

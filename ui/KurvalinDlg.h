@@ -1,0 +1,81 @@
+// CKurvalinDlg: the program's main window. It owns the one FitWorkspace of the run,
+// shows its settings in the template's fields through the data exchange, and turns
+// each button into calls of the core (load, count, fit, save) and of the plotter.
+//
+// The outside world (file dialogs, message boxes, the chooser and the version dialog,
+// the browser) comes through the Shell it is handed, so tests script it.
+#pragma once
+
+#include "CDialog.h"
+#include "ControlObjects.h"
+#include "FitWorkspace.h"
+#include "DrawGraph.h"
+
+#include <QIcon>
+#include <QImage>
+#include <memory>
+
+class QMenu;
+
+class CKurvalinDlg;
+
+// The main window, for the file-format chooser; set by the window's constructor.
+extern CKurvalinDlg* g_pMainDlg;
+
+class CKurvalinDlg : public CDialog {
+    Q_OBJECT
+public:
+    explicit CKurvalinDlg(Shell& shell, QWidget* parent = nullptr);
+
+    FitWorkspace& workspace() { return m_ws; }
+
+    // The window's own handlers, public so that a test or a script can call them as the
+    // buttons do.
+    void OnOpen();
+    void OnCalc();
+    void OnSave();
+    void OnApplyBins();
+    void OnApplyAxes();
+    void OnHelpButton();
+    void OnSysCommand(int id);
+    // Repaints the graph and the formula picture at once.
+    void OnPaint();
+
+    // The window's menu (its context menu on Linux, where the window manager owns the
+    // title bar's): closing, a separator, and the version information.
+    std::unique_ptr<QMenu> BuildSystemMenu();
+
+    // Where the help page is looked for: beside the program in the build tree, then
+    // under the install prefix.
+    static QString HelpPagePath();
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override;
+    bool OnInitDialog() override;
+    const MessageMap& GetMessageMap() const override;
+    void OnHScroll(int code, int pos, QWidget* control) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void PaintGraph(QPainter& painter);
+    void PaintFormula(QPainter& painter);
+    GraphVisibility Visibility() const;
+
+    FitWorkspace m_ws;
+
+    CSpinButtonCtrl m_iterLimitSpin;
+    CButton m_applyAxes;
+    CButton m_calc;
+    CButton m_save;
+    CButton m_applyBins;
+    CSliderCtrl m_binSlider;
+    CSpinButtonCtrl m_pointSizeSpin;
+    CSpinButtonCtrl m_curveWidthSpin;
+    CStatic m_formula;
+    CStatic m_graph;
+    CButton m_showData;
+    CButton m_showCurve;
+
+    QIcon m_hIcon;
+    QImage m_formulaPicture;
+};

@@ -1,0 +1,8 @@
+#include "VersionDlg.h"
+
+#include "DialogTemplates.h"
+
+CVersionDlg::CVersionDlg(Shell& shell, QWidget* parent)
+    : CDialog(VersionTemplate(), shell, parent)
+{
+}
