@@ -1,9 +1,11 @@
 // kurvalin-demo: the real main window, driven as a user would: it opens a data file
-// through a scripted shell, fits it from given initial values, and then takes an X
-// screenshot of itself with xwd. Used by tools/screenshot.sh under Xvfb; the shipped
-// program has no such options.
+// through a scripted shell, fits it from given initial values, and then either takes an
+// X screenshot of itself with xwd (tools/screenshot.sh) or stays open for some seconds
+// for a screen reader's look (tools/accessibility_check.sh). The shipped program has no
+// such options.
 //
 //   kurvalin-demo LAYOUT DATAFILE A,B,C,D OUTPUT.xwd     (LAYOUT: samples | pairs)
+//   kurvalin-demo LAYOUT DATAFILE A,B,C,D --hold SECONDS
 
 #include "KurvalinDlg.h"
 #include "QtShell.h"
@@ -49,8 +51,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: kurvalin-demo samples|pairs DATAFILE A,B,C,D OUTPUT.xwd\n");
+    const bool hold = args.size() == 6 && args[4] == "--hold";
+    if (args.size() != 5 && !hold) {
+        std::fprintf(stderr, "usage: kurvalin-demo samples|pairs DATAFILE A,B,C,D "
+                             "OUTPUT.xwd | --hold SECONDS\n");
         return 2;
     }
     const QStringList init = args[3].split(',');
@@ -66,6 +70,11 @@ int main(int argc, char** argv)
             qobject_cast<QLineEdit*>(dlg.GetDlgItem(fields[k]))->setText(init[k]);
         }
         dlg.OnCalc();
+        if (hold) {
+            status = 0;
+            QTimer::singleShot(args[5].toInt() * 1000, &dlg, [&] { dlg.EndDialog(IDCANCEL); });
+            return;
+        }
         QTimer::singleShot(500, &dlg, [&] {
             status = QProcess::execute("xwd", {"-silent", "-id", QString::number(dlg.winId()),
                                                "-out", args[4]});

@@ -28,6 +28,33 @@ namespace {
 
 constexpr const char* kBrowserFailed = "ウェブブラウザが起動できません。";
 
+// What a screen reader calls the controls that show no text of their own: each field by
+// the label that names it on screen.
+struct AccessibleName {
+    int id;
+    const char* name;
+};
+constexpr AccessibleName kAccessibleNames[] = {
+    {IDC_INIT_A, "a="},
+    {IDC_INIT_B, "b="},
+    {IDC_INIT_C, "c="},
+    {IDC_INIT_D, "d="},
+    {IDC_FILE_NAME, "ファイル名"},
+    {IDC_BIN_COUNT, "分割"},
+    {IDC_BIN_SLIDER, "分割"},
+    {IDC_X_MIN, "X軸 最小値"},
+    {IDC_X_MAX, "X軸 最大値"},
+    {IDC_Y_MIN, "Y軸 最小値"},
+    {IDC_Y_MAX, "Y軸 最大値"},
+    {IDC_POINT_SIZE, "線・点の太さ データ"},
+    {IDC_CURVE_WIDTH, "線・点の太さ 計算結果"},
+    {IDC_ITER_LIMIT, "計算限界"},
+    {IDC_CONV_PERCENT, "収束条件"},
+    {IDC_RESULT, "計算結果"},
+    {IDC_GRAPH, "グラフ"},
+    {IDC_FORMULA, "y = a·exp{−(x − c)²/(2b²)} + d"},
+};
+
 }  // namespace
 
 CKurvalinDlg::CKurvalinDlg(Shell& shell, QWidget* parent) : CDialog(MainTemplate(), shell, parent)
@@ -90,6 +117,10 @@ bool CKurvalinDlg::OnInitDialog()
     setWindowIcon(m_hIcon);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CKurvalinDlg::OnHelpButton);
+
+    for (const AccessibleName& a : kAccessibleNames) {
+        if (QWidget* control = GetDlgItem(a.id)) control->setAccessibleName(a.name);
+    }
 
     m_ws.m_rawCount = 0;
     m_ws.m_pointCount = 0;
