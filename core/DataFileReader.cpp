@@ -2,6 +2,7 @@
 
 #include "CountHistogram.h"
 #include "NumberScanner.h"
+#include "SortSamples.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,8 +70,8 @@ Status ReadSampleFile(FitWorkspace& ws, const std::string& path)
     if (!status.ok()) return status;
 
     // Samples carry no y, so any ordering of equal values gives the same histogram;
-    // an O(n log n) sort stands in for the selection order that pairs need.
-    std::sort(samples.begin(), samples.end());
+    // a linear sort stands in for the selection order that pairs need.
+    SortSamples(samples);
 
     const int count = static_cast<int>(samples.size());
     for (int i = 0; i < count; ++i) ws.m_rawPoints[i] = DataPoint{samples[i], 0.0};

@@ -40,12 +40,43 @@ std::string ProgressText(int iteration, int limit, const GaussParams& param,
 
 namespace {
 
-// The working tables of one fit: rows are indexed by the point's own index, and a
-// point with y = 0 has its row neither written nor read.
+// The working tables of one fit, a column per quantity so that the first loop of an
+// iteration runs on contiguous values. Rows are indexed by the point's own index.
 struct FitTables {
-    double J[kPointLimit][4];
-    double r[kPointLimit];
+    double t[kPointLimit];   // the exponent −(x − c)(x − c)/2/b/b
+    double e[kPointLimit];   // its exponential, J_i0
+    double p1[kPointLimit];  // (x − c)·a·(x − c)/b/b/b: J_i1 without its last factor e
+    double p2[kPointLimit];  // (x − c)·a/b/b: J_i2 without its last factor e
 };
+
+// Every division of an iteration, as one loop without branches over all points, so that
+// the compiler runs it on several points at once: each value is still computed by
+// exactly the operations, in exactly the order, written here (lanes of a vector round
+// as single operations do, and nothing is fused). The last factor of J_i1 and J_i2,
+// the exponential, is multiplied in afterwards, which is the same last operation.
+// Values for points with y = 0 are computed and never read. Where the processor has
+// AVX2 the loop runs four points at a time, else two.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define KURVALIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KURVALIN_VECTOR_CLONES
+#endif
+
+KURVALIN_VECTOR_CLONES
+void Quotients(const DataPoint* points, int n, double a, double b, double c, FitTables& t)
+{
+    for (int i = 0; i < n; ++i) {
+        const double dx = points[i].x - c;
+        double u = -dx;
+        u = u * dx;
+        u = u / 2.0;
+        u = u / b;
+        u = u / b;
+        t.t[i] = u;
+        t.p1[i] = dx * a * dx / b / b / b;
+        t.p2[i] = dx * a / b / b;
+    }
+}
 
 // Solves N·s = g by elimination in the natural row order, without pivot search, row
 // exchange or a test of the pivot: a zero pivot gives infinities or not-a-number
@@ -89,33 +120,26 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress)
     while (n < limit && !converged) {
         const double a = param[0], b = param[1], c = param[2], d = param[3];
 
-        // Residuals (model minus data) and derivatives; empty points take no part.
+        Quotients(points, pointCount, a, b, c, tables);
+        // The exponentials in a loop of their own: a call inside the sums below would
+        // make every running sum leave its register around it.
         for (int i = 0; i < pointCount; ++i) {
-            const double x = points[i].x, y = points[i].y;
-            if (y == 0.0) continue;
-            double* J = tables.J[i];
-            double t = -(x - c);
-            t = t * (x - c);
-            t = t / 2.0;
-            t = t / b;
-            t = t / b;
-            const double e = std::exp(t);
-            tables.r[i] = e * a + d - y;
-            J[0] = e;
-            J[1] = (x - c) * a * (x - c) / b / b / b * J[0];
-            J[2] = (x - c) * a / b / b * J[0];
-            J[3] = 1.0;
+            if (points[i].y != 0.0) tables.e[i] = std::exp(tables.t[i]);
         }
 
         double N[4][4] = {};
         double g[4] = {};
         double s[4] = {};
-        // The normal equations: only the upper triangle with the diagonal is summed,
-        // each sum formed in ascending point order.
+        // For each point that takes part (y ≠ 0), in ascending order: the residual (model
+        // minus data, as GaussModel evaluates the model), the derivatives, and their
+        // share of the normal equations. Only the upper triangle with the diagonal is
+        // summed, each sum formed in ascending point order.
         for (int i = 0; i < pointCount; ++i) {
-            if (points[i].y == 0.0) continue;
-            const double* J = tables.J[i];
-            const double ri = tables.r[i];
+            const double y = points[i].y;
+            if (y == 0.0) continue;
+            const double e = tables.e[i];
+            const double ri = e * a + d - y;
+            const double J[4] = {e, tables.p1[i] * e, tables.p2[i] * e, 1.0};
             for (int j = 0; j < 4; ++j) g[j] = g[j] - J[j] * ri;
             for (int j = 0; j < 4; ++j) N[0][j] = J[0] * J[j] + N[0][j];
             for (int j = 1; j < 4; ++j) N[1][j] = J[1] * J[j] + N[1][j];

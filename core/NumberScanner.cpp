@@ -100,13 +100,18 @@ void NumberScanner::SkipWhiteSpace()
 
 bool NumberScanner::ScanDigits()
 {
+    // A run of digits is copied in one piece from each chunk it lies in.
     bool any = false;
-    for (int c = Peek(); IsDigit(c); c = Peek()) {
-        m_token += static_cast<char>(c);
-        Advance();
-        any = true;
+    for (;;) {
+        const char* p = m_pos;
+        while (p != m_end && IsDigit(static_cast<unsigned char>(*p))) ++p;
+        if (p != m_pos) {
+            m_token.append(m_pos, p);
+            m_pos = p;
+            any = true;
+        }
+        if (p != m_end || !Refill()) return any;
     }
-    return any;
 }
 
 NumberScanner::Result NumberScanner::Next(double& value)
