@@ -98,18 +98,12 @@ Status ReplaceFile(const std::string& path, const std::string& content)
     // (0666 less the umask, as open applied); a replaced one keeps its own.
     bool ok = !exists || fchmod(fd, existing.st_mode & 07777) == 0;
     ok = ok && WriteAll(fd, content);
-    ok = ok && fsync(fd) == 0;
+    ok = ok && fdatasync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok) {
         unlink(tempPath.c_str());
         return Status::Error(StatusCode::WriteFailed);
-    }
-    // Make the rename itself durable; the file is in place whatever this answers.
-    int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return Status::Ok();
 }

@@ -37,8 +37,8 @@ struct FitWorkspace {
     double m_yMax = 0.0;
     double m_yMin = 0.0;
     double m_yRange = 0.0;
-    // Only the first kPointLimit entries are ever in use.
-    std::array<DataPoint, kRawCapacity> m_points{};
+    // The points that are plotted, fitted and saved: at most kPointLimit.
+    std::array<DataPoint, kPointLimit> m_points{};
     int m_pointCount = 0;
     std::array<double, 4> m_param{};  // a, b, c, d
     int m_fitDone = 0;

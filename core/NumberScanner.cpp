@@ -29,15 +29,13 @@ double StrtodC(const char* text)
 // Converts a token that matches the grammar. from_chars is exact and fast; it takes
 // no leading "+", and it declines values that overflow or underflow, which strtod
 // then rounds the usual way (to infinity, or to a denormal number or zero).
-double Convert(const std::string& token)
+double Convert(const char* first, const char* last)
 {
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (*first == '+') ++first;
+    const char* digits = *first == '+' ? first + 1 : first;
     double value = 0.0;
-    auto result = std::from_chars(first, last, value, std::chars_format::general);
+    auto result = std::from_chars(digits, last, value, std::chars_format::general);
     if (result.ec == std::errc() && result.ptr == last) return value;
-    return StrtodC(token.c_str());
+    return StrtodC(std::string(first, last).c_str());
 }
 
 }  // namespace
@@ -45,35 +43,44 @@ double Convert(const std::string& token)
 NumberScanner::NumberScanner(std::FILE* file) : m_file(file)
 {
     m_buffer.resize(kChunk);
-    m_pos = m_end = m_buffer.data();
+    m_keep = m_pos = m_end = m_buffer.data();
 }
 
 NumberScanner::NumberScanner(std::string_view text) : m_buffer(text)
 {
-    m_pos = m_buffer.data();
+    m_keep = m_pos = m_buffer.data();
     m_end = m_pos + m_buffer.size();
     if (const void* z = std::memchr(m_pos, kCtrlZ, m_buffer.size())) {
         m_end = static_cast<const char*>(z);
     }
     m_atEnd = true;  // nothing to refill from
     if (m_end - m_pos >= 3 && std::memcmp(m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
+    m_keep = m_pos;
     m_first = false;
 }
 
 bool NumberScanner::Refill()
 {
     if (m_atEnd || m_file == nullptr) return false;
-    std::size_t got = std::fread(m_buffer.data(), 1, kChunk, m_file);
-    if (got < kChunk) {
+    const std::size_t keep = static_cast<std::size_t>(m_end - m_keep);
+    const std::size_t offset = static_cast<std::size_t>(m_pos - m_keep);
+    std::memmove(m_buffer.data(), m_keep, keep);
+    if (keep == m_buffer.size()) m_buffer.resize(2 * m_buffer.size());  // a long number
+    char* base = m_buffer.data();
+    char* fresh = base + keep;
+    const std::size_t room = m_buffer.size() - keep;
+    std::size_t got = std::fread(fresh, 1, room, m_file);
+    if (got < room) {
         m_atEnd = true;
         if (std::ferror(m_file)) m_readError = true;
     }
-    m_pos = m_buffer.data();
-    m_end = m_pos + got;
-    if (const void* z = std::memchr(m_pos, kCtrlZ, got)) {
-        m_end = static_cast<const char*>(z);
+    if (const void* z = std::memchr(fresh, kCtrlZ, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(z) - fresh);
         m_atEnd = true;
     }
+    m_keep = base;
+    m_pos = base + offset;
+    m_end = fresh + got;
     if (m_first) {
         m_first = false;
         if (m_end - m_pos >= 3 && std::memcmp(m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
@@ -83,6 +90,7 @@ bool NumberScanner::Refill()
 
 void NumberScanner::SkipWhiteSpace()
 {
+    m_keep = m_pos;  // white space is not kept across a read
     for (int c = Peek(); IsWhiteSpace(c); c = Peek()) {
         if (c == '\n') {
             if (!m_afterCR) ++m_line;
@@ -94,23 +102,25 @@ void NumberScanner::SkipWhiteSpace()
             m_afterCR = false;
         }
         Advance();
+        m_keep = m_pos;
     }
+    m_keep = m_pos;  // also past a byte-order mark that the first read skipped
     m_afterCR = false;
 }
 
 bool NumberScanner::ScanDigits()
 {
-    // A run of digits is copied in one piece from each chunk it lies in.
+    const char* start = m_pos;
     bool any = false;
     for (;;) {
         const char* p = m_pos;
         while (p != m_end && IsDigit(static_cast<unsigned char>(*p))) ++p;
-        if (p != m_pos) {
-            m_token.append(m_pos, p);
-            m_pos = p;
-            any = true;
-        }
-        if (p != m_end || !Refill()) return any;
+        any = any || p != start;
+        m_pos = p;
+        if (p != m_end) return any;
+        const std::size_t scanned = static_cast<std::size_t>(p - start);
+        if (!Refill()) return any;
+        start = m_pos - scanned;  // the buffer moved
     }
 }
 
@@ -121,14 +131,10 @@ NumberScanner::Result NumberScanner::Next(double& value)
     int c = Peek();
     if (c < 0) return m_readError ? Result::ReadError : Result::End;
 
-    m_token.clear();
-    if (c == '+' || c == '-') {
-        m_token += static_cast<char>(c);
-        Advance();
-    }
+    // From here m_keep marks the number's first character.
+    if (c == '+' || c == '-') Advance();
     bool digits = ScanDigits();
     if (Peek() == '.') {
-        m_token += '.';
         Advance();
         digits = ScanDigits() || digits;
     }
@@ -136,17 +142,13 @@ NumberScanner::Result NumberScanner::Next(double& value)
 
     c = Peek();
     if (c == 'e' || c == 'E') {
-        m_token += static_cast<char>(c);
         Advance();
         c = Peek();
-        if (c == '+' || c == '-') {
-            m_token += static_cast<char>(c);
-            Advance();
-        }
+        if (c == '+' || c == '-') Advance();
         if (!ScanDigits()) return Result::NotANumber;
     }
 
-    double converted = Convert(m_token);
+    const double converted = Convert(m_keep, m_pos);
     if (std::isinf(converted)) return Result::TooLarge;
     value = converted;
     return Result::Number;

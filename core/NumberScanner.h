@@ -11,7 +11,9 @@
 // whose magnitude is beyond the largest double. A Ctrl-Z ends the input; a UTF-8
 // byte-order mark at the very start is skipped. Lines are counted from 1, with LF,
 // CR LF and CR each ending one line, so a refusal can name the line where the item
-// starts. The file is read in chunks: memory does not grow with the file's size.
+// starts. The file is read in chunks: memory does not grow with the file's size, only
+// with the longest number in it, which always lies whole in the buffer and is converted
+// where it stands.
 #pragma once
 
 #include <cstdio>
@@ -38,7 +40,7 @@ public:
     int line() const { return m_itemLine; }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 16;
+    static constexpr std::size_t kChunk = 1 << 14;
 
     // The current character, or -1 at the end of the input.
     int Peek()
@@ -47,12 +49,15 @@ private:
         return static_cast<unsigned char>(*m_pos);
     }
     void Advance() { ++m_pos; }
+    // Reads on; the text from m_keep (the number being scanned) moves to the front of
+    // the buffer first, so that a number never straddles two reads.
     bool Refill();
     void SkipWhiteSpace();
     bool ScanDigits();
 
     std::FILE* m_file = nullptr;
     std::string m_buffer;
+    const char* m_keep = nullptr;  // start of the number being scanned
     const char* m_pos = nullptr;
     const char* m_end = nullptr;
     bool m_atEnd = false;      // no more input: end of file or a Ctrl-Z
@@ -61,7 +66,6 @@ private:
     bool m_afterCR = false;    // a LF right after a CR ends no further line
     int m_line = 1;
     int m_itemLine = 1;
-    std::string m_token;
 };
 
 // Reads text that must be exactly one number in the data files' grammar, nothing

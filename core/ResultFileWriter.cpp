@@ -4,6 +4,8 @@
 #include "GaussFit.h"
 #include "NumberFormat.h"
 
+#include <algorithm>
+
 std::string ResultFileText(const FitWorkspace& ws)
 {
     std::string text;
@@ -15,7 +17,8 @@ std::string ResultFileText(const FitWorkspace& ws)
         text += k < 3 ? "\t" : "\r\n";
     }
     text += "data_x\tdata_y\tgauss_y\r\n";
-    for (int i = 0; i < ws.m_pointCount; ++i) {
+    const int count = std::min(ws.m_pointCount, kPointLimit);
+    for (int i = 0; i < count; ++i) {
         const DataPoint& p = ws.m_points[i];
         AppendLe(text, p.x);
         text += '\t';

@@ -29,26 +29,45 @@ void SortSamples(std::vector<double>& values)
 {
     const std::size_t n = values.size();
     if (n < 2) return;
-    std::vector<std::uint64_t> keys(n), scratch(n);
+    // The keys take the values' own storage, and one scratch array holds every other
+    // pass; both are reached as bytes, so keys and values may share the memory.
+    std::vector<std::uint64_t> scratch(n);
+    unsigned char* buffers[2] = {reinterpret_cast<unsigned char*>(values.data()),
+                                 reinterpret_cast<unsigned char*>(scratch.data())};
+    auto load = [](const unsigned char* buffer, std::size_t i) {
+        std::uint64_t key;
+        std::memcpy(&key, buffer + 8 * i, 8);
+        return key;
+    };
+    auto store = [](unsigned char* buffer, std::size_t i, std::uint64_t key) {
+        std::memcpy(buffer + 8 * i, &key, 8);
+    };
+
     std::array<std::array<std::uint32_t, 256>, 8> counts{};
     for (std::size_t i = 0; i < n; ++i) {
-        keys[i] = Key(values[i]);
-        for (int pass = 0; pass < 8; ++pass) ++counts[pass][(keys[i] >> (8 * pass)) & 0xFF];
+        const std::uint64_t key = Key(values[i]);
+        store(buffers[0], i, key);
+        for (int pass = 0; pass < 8; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
     }
     // Least significant byte first; a pass in which every key has the same byte moves
     // nothing and is skipped.
+    int from = 0;
     for (int pass = 0; pass < 8; ++pass) {
         std::array<std::uint32_t, 256>& count = counts[pass];
-        if (count[(keys[0] >> (8 * pass)) & 0xFF] == n) continue;
+        const unsigned char* in = buffers[from];
+        unsigned char* out = buffers[1 - from];
+        if (count[(load(in, 0) >> (8 * pass)) & 0xFF] == n) continue;
         std::uint32_t offset = 0;
         for (std::uint32_t& c : count) {
             const std::uint32_t here = c;
             c = offset;
             offset += here;
         }
-        for (std::size_t i = 0; i < n; ++i)
-            scratch[count[(keys[i] >> (8 * pass)) & 0xFF]++] = keys[i];
-        keys.swap(scratch);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t key = load(in, i);
+            store(out, count[(key >> (8 * pass)) & 0xFF]++, key);
+        }
+        from = 1 - from;
     }
-    for (std::size_t i = 0; i < n; ++i) values[i] = Value(keys[i]);
+    for (std::size_t i = 0; i < n; ++i) values[i] = Value(load(buffers[from], i));
 }

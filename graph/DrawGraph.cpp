@@ -2,6 +2,7 @@
 
 #include "GaussFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,7 +78,8 @@ void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
         oldBrush = graph.SelectBrush(Brush{kPointColor});
         brushChanged = true;
         const int r = ws.m_pointSize;
-        for (int i = 0; i < ws.m_pointCount; ++i) {
+        const int count = std::min(ws.m_pointCount, kPointLimit);
+        for (int i = 0; i < count; ++i) {
             const DataPoint& p = ws.m_points[i];
             if (p.y == 0.0) continue;
             const int x = MapToLogical(p.x, ws.m_xMin, ws.m_xRange);

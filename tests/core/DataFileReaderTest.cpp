@@ -113,6 +113,18 @@ TEST_F(DataFileReader, NumbersFollowTheScanGrammar)
     EXPECT_EQ(xs, (std::vector<double>{-2, -0.25, 0, 0.5, 1, 1.5, 4, 60}));
 }
 
+TEST_F(DataFileReader, NumbersAcrossReadsAndVeryLongNumbers)
+{
+    // 11-byte lines: the file is read in pieces that end inside numbers. One number has
+    // 30000 digits, longer than a piece.
+    std::string text = "1" + std::string(30000, '0') + "e-30000\n";
+    for (int i = 0; i < 6000; ++i) text += std::to_string(100000 + i) + ".25\n";
+    ASSERT_TRUE(LoadSamples(text).ok());
+    ASSERT_EQ(ws->m_rawCount, 6001);
+    EXPECT_EQ(ws->m_rawPoints[0].x, 1.0);
+    for (int i = 0; i < 6000; ++i) ASSERT_EQ(ws->m_rawPoints[i + 1].x, 100000 + i + 0.25) << i;
+}
+
 TEST_F(DataFileReader, ByteOrderMarkLineEndsAndCtrlZ)
 {
     ASSERT_TRUE(LoadPairs("\xEF\xBB\xBF" "1 2\r\n3 4\r5 6\n\x1A" "7 8 junk").ok());
