@@ -2,6 +2,8 @@
 
 #include "Widgets.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFont>
@@ -120,6 +122,11 @@ void CDialog::CreateControls()
             rect = QRect(buddy.right() + 1 - rect.width(), buddy.top(), rect.width(),
                          buddy.height());
             upDown->buddy()->resize(buddy.width() - rect.width(), buddy.height());
+        }
+        // A label is never narrower than its text: the template's widths were measured
+        // with another rasteriser, and a clipped last letter says something else.
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !text.isEmpty()) {
+            rect.setWidth(std::max(rect.width(), label->sizeHint().width()));
         }
         w->setGeometry(rect);
         w->setEnabled((c.style & kDisabled) == 0);

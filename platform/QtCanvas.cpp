@@ -123,15 +123,33 @@ void QtCanvas::Ellipse(int left, int top, int right, int bottom)
     const double rx = std::fabs(b.x() - a.x()) / 2.0;
     const double ry = std::fabs(b.y() - a.y()) / 2.0;
     const double halfPen = PenPixels() / 2.0;
+    const double wholeX = std::floor(centre.x()), wholeY = std::floor(centre.y());
+    const double fracX = centre.x() - wholeX, fracY = centre.y() - wholeY;
 
-    QPainterPath outer;
-    outer.addEllipse(centre, rx + halfPen, ry + halfPen);
-    m_painter.fillPath(outer, ToQColor(m_pen.color));
-    if (rx > halfPen && ry > halfPen) {
-        QPainterPath inner;
-        inner.addEllipse(centre, rx - halfPen, ry - halfPen);
-        m_painter.fillPath(inner, ToQColor(m_brush.color));
+    Stamp& s = m_stamp;
+    if (!(s.image && s.rx == rx && s.ry == ry && s.halfPen == halfPen && s.fracX == fracX &&
+          s.fracY == fracY && s.penColor == m_pen.color && s.brushColor == m_brush.color)) {
+        const int marginX = static_cast<int>(std::ceil(rx + halfPen)) + 2;
+        const int marginY = static_cast<int>(std::ceil(ry + halfPen)) + 2;
+        s = Stamp{rx, ry, halfPen, fracX, fracY, m_pen.color, m_brush.color,
+                  QPoint(marginX, marginY),
+                  std::make_unique<QImage>(2 * marginX + 1, 2 * marginY + 1,
+                                           QImage::Format_ARGB32_Premultiplied)};
+        s.image->fill(Qt::transparent);
+        QPainter stamp(s.image.get());
+        stamp.setRenderHint(QPainter::Antialiasing, false);
+        const QPointF at(marginX + fracX, marginY + fracY);
+        QPainterPath outer;
+        outer.addEllipse(at, rx + halfPen, ry + halfPen);
+        stamp.fillPath(outer, ToQColor(m_pen.color));
+        if (rx > halfPen && ry > halfPen) {
+            QPainterPath inner;
+            inner.addEllipse(at, rx - halfPen, ry - halfPen);
+            stamp.fillPath(inner, ToQColor(m_brush.color));
+        }
     }
+    m_painter.drawImage(QPoint(static_cast<int>(wholeX), static_cast<int>(wholeY)) - s.origin,
+                        *s.image);
 }
 
 void QtCanvas::DrawPicture(int x, int y)

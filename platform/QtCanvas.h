@@ -15,6 +15,9 @@
 
 #include "Canvas.h"
 
+#include <QPoint>
+#include <memory>
+
 class QImage;
 class QPainter;
 class QPointF;
@@ -60,4 +63,15 @@ private:
     Pen m_pen;
     Brush m_brush;
     int m_currentX = 0, m_currentY = 0;
+
+    // The last ellipse as a picture: the points of a graph are thousands of equal discs,
+    // which are copied instead of filled anew. Rasterising is the same at every whole
+    // pixel offset, so the copy has exactly the pixels a fill there would have.
+    struct Stamp {
+        double rx = -1, ry = -1, halfPen = -1, fracX = -1, fracY = -1;
+        Rgb penColor, brushColor;
+        QPoint origin;  // the image pixel on which the centre's whole part falls
+        std::unique_ptr<QImage> image;
+    };
+    Stamp m_stamp;
 };
