@@ -31,24 +31,10 @@ std::string ColorText(Rgb color)
 
 SvgCanvas::SvgCanvas(int width, int height) : m_width(width), m_height(height) {}
 
-// Device coordinates are whole pixels, rounded to the nearest as the window's mapping
-// rounds them; SVG coordinates name the pixel's centre, so one-pixel lines stay crisp.
-double SvgCanvas::PixelX(int x) const
-{
-    return std::floor(m_originX + static_cast<double>(x) * m_viewportX / m_windowX + 0.5) + 0.5;
-}
-
-double SvgCanvas::PixelY(int y) const
-{
-    return std::floor(m_originY + static_cast<double>(y) * m_viewportY / m_windowY + 0.5) + 0.5;
-}
-
-double SvgCanvas::PenPixels() const
-{
-    double pixels =
-        std::floor(std::fabs(static_cast<double>(m_pen.width) * m_viewportX / m_windowX) + 0.5);
-    return pixels < 1.0 ? 1.0 : pixels;
-}
+// SVG coordinates name the pixel's centre, so one-pixel lines stay crisp.
+double SvgCanvas::PixelX(int x) const { return m_mapping.PixelX(x) + 0.5; }
+double SvgCanvas::PixelY(int y) const { return m_mapping.PixelY(y) + 0.5; }
+double SvgCanvas::PenPixels() const { return m_mapping.PenPixels(m_pen.width); }
 
 void SvgCanvas::FlushPath()
 {
@@ -80,22 +66,19 @@ void SvgCanvas::FillSolidRect(const PixelRect& rect, Rgb color)
 void SvgCanvas::SetWindowExt(int cx, int cy)
 {
     FlushPath();
-    m_windowX = cx != 0 ? cx : 1;
-    m_windowY = cy != 0 ? cy : 1;
+    m_mapping.SetWindowExt(cx, cy);
 }
 
 void SvgCanvas::SetViewportExt(int cx, int cy)
 {
     FlushPath();
-    m_viewportX = cx;
-    m_viewportY = cy;
+    m_mapping.SetViewportExt(cx, cy);
 }
 
 void SvgCanvas::SetViewportOrg(int x, int y)
 {
     FlushPath();
-    m_originX = x;
-    m_originY = y;
+    m_mapping.SetViewportOrg(x, y);
 }
 
 Pen SvgCanvas::SelectPen(const Pen& pen)

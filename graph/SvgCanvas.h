@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "DeviceMapping.h"
 
 #include <string>
 
@@ -40,9 +41,7 @@ private:
 
     int m_width;
     int m_height;
-    int m_windowX = 1, m_windowY = 1;
-    int m_viewportX = 1, m_viewportY = 1;
-    int m_originX = 0, m_originY = 0;
+    DeviceMapping m_mapping;
     Pen m_pen;
     Brush m_brush;
     int m_currentX = 0, m_currentY = 0;

@@ -29,32 +29,14 @@ QtCanvas::QtCanvas(QPainter& painter, int width, int height, const QImage* pictu
 
 QtCanvas::~QtCanvas() { m_painter.restore(); }
 
-// Device coordinates are whole pixels, rounded to the nearest as the window's mapping
-// rounds them.
-double QtCanvas::PixelX(int x) const
-{
-    return std::floor(m_originX + static_cast<double>(x) * m_viewportX / m_windowX + 0.5);
-}
-
-double QtCanvas::PixelY(int y) const
-{
-    return std::floor(m_originY + static_cast<double>(y) * m_viewportY / m_windowY + 0.5);
-}
-
 // QPainter's pixel (i, j) spans i .. i + 1 and j .. j + 1: a line through the centres
 // covers exactly the pixels it passes, the same on both sides.
 QPointF QtCanvas::Centre(int x, int y) const
 {
-    return QPointF(PixelX(x) + 0.5, PixelY(y) + 0.5);
+    return QPointF(m_mapping.PixelX(x) + 0.5, m_mapping.PixelY(y) + 0.5);
 }
 
-// The pen's width in logical units, scaled as the x axis is, in whole pixels.
-double QtCanvas::PenPixels() const
-{
-    const double pixels =
-        std::floor(std::fabs(static_cast<double>(m_pen.width) * m_viewportX / m_windowX) + 0.5);
-    return pixels < 1.0 ? 1.0 : pixels;
-}
+double QtCanvas::PenPixels() const { return m_mapping.PenPixels(m_pen.width); }
 
 void QtCanvas::FillSolidRect(const PixelRect& rect, Rgb color)
 {
@@ -63,23 +45,9 @@ void QtCanvas::FillSolidRect(const PixelRect& rect, Rgb color)
                        ToQColor(color));
 }
 
-void QtCanvas::SetWindowExt(int cx, int cy)
-{
-    m_windowX = cx != 0 ? cx : 1;
-    m_windowY = cy != 0 ? cy : 1;
-}
-
-void QtCanvas::SetViewportExt(int cx, int cy)
-{
-    m_viewportX = cx;
-    m_viewportY = cy;
-}
-
-void QtCanvas::SetViewportOrg(int x, int y)
-{
-    m_originX = x;
-    m_originY = y;
-}
+void QtCanvas::SetWindowExt(int cx, int cy) { m_mapping.SetWindowExt(cx, cy); }
+void QtCanvas::SetViewportExt(int cx, int cy) { m_mapping.SetViewportExt(cx, cy); }
+void QtCanvas::SetViewportOrg(int x, int y) { m_mapping.SetViewportOrg(x, y); }
 
 Pen QtCanvas::SelectPen(const Pen& pen)
 {

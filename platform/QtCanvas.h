@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "DeviceMapping.h"
 
 #include <QPoint>
 #include <memory>
@@ -46,9 +47,6 @@ public:
     void DrawPicture(int x, int y) override;
 
 private:
-    // The pixel a logical coordinate falls on.
-    double PixelX(int x) const;
-    double PixelY(int y) const;
     // That pixel's centre, in the painter's coordinates.
     QPointF Centre(int x, int y) const;
     double PenPixels() const;
@@ -57,9 +55,7 @@ private:
     int m_width;
     int m_height;
     const QImage* m_picture;
-    int m_windowX = 1, m_windowY = 1;
-    int m_viewportX = 1, m_viewportY = 1;
-    int m_originX = 0, m_originY = 0;
+    DeviceMapping m_mapping;
     Pen m_pen;
     Brush m_brush;
     int m_currentX = 0, m_currentY = 0;
