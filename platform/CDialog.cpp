@@ -251,8 +251,11 @@ void CDialog::keyPressEvent(QKeyEvent* event)
         QDialog::keyPressEvent(event);
         return;
     }
-    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-        button->click();
+    // A focused button is pressed, except the one that ends the dialog: Enter alone
+    // never closes a window whose every button is a default one (the main window).
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused != nullptr && focused != GetDlgItem(IDOK)) {
+        focused->click();
         return;
     }
     // The template's one default button, if it has exactly one.

@@ -4,9 +4,10 @@
 // the template font's metrics), in template order, which is also the tab order, and
 // then calls OnInitDialog. UpdateData runs the dialog's DoDataExchange in either
 // direction. Button clicks go through the dialog's message map; IDOK and IDCANCEL fall
-// back to OnOK and OnCancel. The Enter key presses the focused push button, or else the
-// one default button of the template if it has exactly one; it never does anything
-// in an edit field of a dialog whose buttons are all marked default. Esc is OnCancel.
+// back to OnOK and OnCancel. The Enter key presses the focused push button unless that is
+// IDOK, or else the one default button of the template if it has exactly one: in a
+// dialog whose buttons are all marked default (the main window) Enter never ends it and
+// does nothing in an edit field. Esc is OnCancel.
 #pragma once
 
 #include "DataExchange.h"

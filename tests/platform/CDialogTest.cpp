@@ -163,6 +163,10 @@ TEST(CDialog, EnterInAnEditDoesNothingWhenEveryButtonIsDefault)
     Press(dialog.GetDlgItem(27), Qt::Key_Return);
     EXPECT_EQ(dialog.opened, 1);
 
+    dialog.GetDlgItem(IDOK)->setFocus();  // ...but not the one that ends the window
+    Press(dialog.GetDlgItem(IDOK), Qt::Key_Return);
+    EXPECT_EQ(ended, -1);
+
     Press(edit, Qt::Key_Escape);
     EXPECT_EQ(ended, IDCANCEL);
 }
