@@ -7,7 +7,8 @@
 # The caller sets "set -euo pipefail" and works in the repository's top folder.
 
 KURVALIN_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
-    librsvg2-bin netpbm qt6-base-dev fonts-ipafont-gothic desktop-file-utils appstream)
+    librsvg2-bin netpbm qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+    desktop-file-utils appstream)
 
 kurvalin_install_packages() {
     local missing=() package

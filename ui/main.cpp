@@ -3,6 +3,9 @@
 #include "VersionInfo.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +16,13 @@ int main(int argc, char** argv)
                                             .arg(VersionInfo::kMinor)
                                             .arg(VersionInfo::kPatch)
                                             .arg(VersionInfo::kBuild));
+    // Every text is Japanese, Qt's own dialogs (the file dialogs) included.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app.installTranslator(&qtTexts);
+    }
     CKurvalinApp theApp;
     theApp.InitInstance();
     return 0;
