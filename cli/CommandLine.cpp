@@ -1,43 +1,27 @@
 #include "CommandLine.h"
 
 #include "NumberScanner.h"
+#include "NumberText.h"
 
-#include <climits>
-#include <cmath>
-#include <getopt.h>
+#include <algorithm>
 
 namespace {
 
-bool ParseInt(const char* text, int& value)
-{
-    // A whole decimal integer with an optional sign, within 32 bits.
-    const char* p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p == '\0') return false;
-    long long v = 0;
-    for (; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) return false;
-    }
-    if (negative) v = -v;
-    if (v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
+std::string Text(double value) { return ExchangeText(value); }
+std::string Text(int value) { return ExchangeText(value); }
 
 // Exactly N numbers separated by commas.
 template <std::size_t N>
-bool ParseNumberList(const std::string& text, std::array<double, N>& values)
+bool ParseNumberList(std::string_view text, std::array<double, N>& values)
 {
     std::array<double, N> parsed{};
-    std::string::size_type start = 0;
+    std::string_view::size_type start = 0;
     for (std::size_t k = 0; k < N; ++k) {
         const bool last = k + 1 == N;
-        std::string::size_type comma = text.find(',', start);
-        if (last == (comma != std::string::npos)) return false;
-        std::string item = text.substr(start, last ? std::string::npos : comma - start);
+        const std::string_view::size_type comma = text.find(',', start);
+        if (last == (comma != std::string_view::npos)) return false;
+        const std::string_view item =
+            text.substr(start, last ? std::string_view::npos : comma - start);
         if (!ParseWholeNumber(item, parsed[k])) return false;
         start = comma + 1;
     }
@@ -45,200 +29,291 @@ bool ParseNumberList(const std::string& text, std::array<double, N>& values)
     return true;
 }
 
-// "WxH", each side 3 to 10000 pixels.
-bool ParseSize(const std::string& text, int& width, int& height)
+// "WxH", each side kMinPlotSide to kMaxPlotSide pixels.
+constexpr int kMinPlotSide = 3;
+constexpr int kMaxPlotSide = 10000;
+
+bool ParseSize(std::string_view text, int& width, int& height)
 {
-    std::string::size_type x = text.find('x');
-    if (x == std::string::npos) return false;
+    const std::string_view::size_type x = text.find('x');
+    if (x == std::string_view::npos) return false;
     int w = 0, h = 0;
-    if (!ParseInt(text.substr(0, x).c_str(), w) || !ParseInt(text.substr(x + 1).c_str(), h)) {
+    if (!ParseWholeInt(text.substr(0, x), w) || !ParseWholeInt(text.substr(x + 1), h)) {
         return false;
     }
-    if (w < 3 || w > 10000 || h < 3 || h > 10000) return false;
+    if (w < kMinPlotSide || w > kMaxPlotSide || h < kMinPlotSide || h > kMaxPlotSide) {
+        return false;
+    }
     width = w;
     height = h;
     return true;
 }
 
-enum LongOnly {
-    kPlot = 256, kPlotSize, kPointSize, kCurveWidth, kXRange, kYRange, kNoData, kNoCurve,
-};
+bool Fail(std::string& error, std::string text)
+{
+    error = std::move(text);
+    return false;
+}
+
+std::vector<OptionSpec> BuildTable()
+{
+    const FitOptions defaults;
+    const std::string init = Text(defaults.initParam[0]) + "," + Text(defaults.initParam[1]) +
+                             "," + Text(defaults.initParam[2]) + "," +
+                             Text(defaults.initParam[3]);
+    const std::string bins = Text(kMinBinCount) + "〜" + Text(kMaxBinCount);
+    return {
+        {'l', "layout", "samples|pairs",
+         "データファイルの形式\n"
+         "samples: y データ (まだカウントしていないもの)\n"
+         "pairs:   (x, y) データ (カウントしてあるもの)",
+         "samples",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v == "samples") {
+                 o.layout = kFormatSamples;
+             } else if (v == "pairs") {
+                 o.layout = kFormatPairs;
+             } else {
+                 return Fail(e, "--layout は samples か pairs です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'n', "bins", "N", "y データを数える分割数、" + bins, Text(defaults.binCount),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             int n = 0;
+             if (!ParseWholeInt(v, n) || n < kMinBinCount || n > kMaxBinCount) {
+                 return Fail(e, "--bins は " + Text(kMinBinCount) + " から " +
+                                    Text(kMaxBinCount) + " までの整数です: " + std::string(v));
+             }
+             o.binCount = n;
+             return true;
+         }},
+        {'i', "init", "A,B,C,D", "a, b, c, d の初期値", init,
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseNumberList(v, o.initParam)) {
+                 return Fail(e, "--init は 4 つの数値 A,B,C,D です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'m', "limit", "N", "計算限界", Text(defaults.iterLimit),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseWholeInt(v, o.iterLimit)) {
+                 return Fail(e, "--limit は整数です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'p', "converge", "P", "収束条件、％", Text(defaults.convPercent),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseWholeNumber(v, o.convPercent)) {
+                 return Fail(e, "--converge は数値です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'o', "output", "FILE", "収束したら結果をファイルに保存する", "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v.empty()) return Fail(e, "--output にファイル名がありません");
+             o.outputPath = v;
+             return true;
+         }},
+        {'q', "quiet", nullptr, "最後の計算の経過だけを表示する", "",
+         [](std::string_view, FitOptions& o, std::string&) { return o.quiet = true; }},
+        {'\0', "plot", "FILE.svg",
+         "最後の状態のグラフを SVG ファイルに保存する\n"
+         "(収束しなくても、読み込んだデータを描く)",
+         "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v.empty()) return Fail(e, "--plot にファイル名がありません");
+             o.plotPath = v;
+             return true;
+         }},
+        {'\0', "plot-size", "WxH", "グラフの大きさ、ピクセル",
+         Text(defaults.plotWidth) + "x" + Text(defaults.plotHeight),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseSize(v, o.plotWidth, o.plotHeight)) {
+                 return Fail(e, "--plot-size は 幅x高さ (" + Text(kMinPlotSide) + "〜" +
+                                    Text(kMaxPlotSide) + ") です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'\0', "point-size", "N", "点の太さ", Text(defaults.pointSize),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseWholeInt(v, o.pointSize)) {
+                 return Fail(e, "--point-size は整数です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'\0', "curve-width", "N", "線の太さ", Text(defaults.curveWidth),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseWholeInt(v, o.curveWidth)) {
+                 return Fail(e, "--curve-width は整数です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'\0', "x-range", "MIN,MAX", "X軸の最小値と最大値を適用してから描く", "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseNumberList(v, o.xRange)) {
+                 return Fail(e, "--x-range は 2 つの数値 最小値,最大値 です: " + std::string(v));
+             }
+             return o.applyX = true;
+         }},
+        {'\0', "y-range", "MIN,MAX", "Y軸の最小値と最大値を適用してから描く", "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!ParseNumberList(v, o.yRange)) {
+                 return Fail(e, "--y-range は 2 つの数値 最小値,最大値 です: " + std::string(v));
+             }
+             return o.applyY = true;
+         }},
+        {'\0', "no-data", nullptr, "データを表示しない", "",
+         [](std::string_view, FitOptions& o, std::string&) {
+             o.showData = false;
+             return true;
+         }},
+        {'\0', "no-curve", nullptr, "計算結果を表示しない", "",
+         [](std::string_view, FitOptions& o, std::string&) {
+             o.showCurve = false;
+             return true;
+         }},
+        {'h', "help", nullptr, "この使い方を表示する", "",
+         [](std::string_view, FitOptions& o, std::string&) { return o.help = true; }},
+        {'V', "version", nullptr, "バージョンを表示する", "",
+         [](std::string_view, FitOptions& o, std::string&) { return o.version = true; }},
+    };
+}
+
+const OptionSpec* FindShort(char name)
+{
+    for (const OptionSpec& spec : OptionTable()) {
+        if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+    }
+    return nullptr;
+}
+
+// The option a long name stands for: the exact name, else the one option it abbreviates.
+// `ambiguous` tells an abbreviation of several apart from no match.
+const OptionSpec* FindLong(std::string_view name, bool& ambiguous)
+{
+    ambiguous = false;
+    const OptionSpec* found = nullptr;
+    for (const OptionSpec& spec : OptionTable()) {
+        const std::string_view full = spec.longName;
+        if (full == name) return &spec;
+        if (full.substr(0, name.size()) == name) {
+            if (found != nullptr) ambiguous = true;
+            found = &spec;
+        }
+    }
+    return ambiguous ? nullptr : found;
+}
 
 }  // namespace
 
-bool ParseCommandLine(int argc, char** argv, FitOptions& options, std::string& error)
+const std::vector<OptionSpec>& OptionTable()
 {
-    static const option kLong[] = {
-        {"layout", required_argument, nullptr, 'l'},
-        {"bins", required_argument, nullptr, 'n'},
-        {"init", required_argument, nullptr, 'i'},
-        {"limit", required_argument, nullptr, 'm'},
-        {"converge", required_argument, nullptr, 'p'},
-        {"output", required_argument, nullptr, 'o'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {"plot", required_argument, nullptr, kPlot},
-        {"plot-size", required_argument, nullptr, kPlotSize},
-        {"point-size", required_argument, nullptr, kPointSize},
-        {"curve-width", required_argument, nullptr, kCurveWidth},
-        {"x-range", required_argument, nullptr, kXRange},
-        {"y-range", required_argument, nullptr, kYRange},
-        {"no-data", no_argument, nullptr, kNoData},
-        {"no-curve", no_argument, nullptr, kNoCurve},
-        {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;
-    optind = 1;
-    int c;
-    while ((c = getopt_long(argc, argv, ":l:n:i:m:p:o:qhV", kLong, nullptr)) != -1) {
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (c) {
-        case 'l':
-            if (value == "samples") {
-                options.layout = kFormatSamples;
-            } else if (value == "pairs") {
-                options.layout = kFormatPairs;
-            } else {
-                error = "--layout は samples か pairs です: " + value;
-                return false;
-            }
-            break;
-        case 'n':
-            if (!ParseInt(value.c_str(), options.binCount) ||
-                options.binCount < kMinBinCount || options.binCount > kMaxBinCount) {
-                error = "--bins は 20 から 2000 までの整数です: " + value;
-                return false;
-            }
-            break;
-        case 'i':
-            if (!ParseNumberList(value, options.initParam)) {
-                error = "--init は 4 つの数値 A,B,C,D です: " + value;
-                return false;
-            }
-            break;
-        case 'm':
-            if (!ParseInt(value.c_str(), options.iterLimit)) {
-                error = "--limit は整数です: " + value;
-                return false;
-            }
-            break;
-        case 'p':
-            if (!ParseWholeNumber(value, options.convPercent)) {
-                error = "--converge は数値です: " + value;
-                return false;
-            }
-            break;
-        case 'o':
-            if (value.empty()) {
-                error = "--output にファイル名がありません";
-                return false;
-            }
-            options.outputPath = value;
-            break;
-        case 'q':
-            options.quiet = true;
-            break;
-        case kPlot:
-            if (value.empty()) {
-                error = "--plot にファイル名がありません";
-                return false;
-            }
-            options.plotPath = value;
-            break;
-        case kPlotSize:
-            if (!ParseSize(value, options.plotWidth, options.plotHeight)) {
-                error = "--plot-size は 幅x高さ (3〜10000) です: " + value;
-                return false;
-            }
-            break;
-        case kPointSize:
-            if (!ParseInt(value.c_str(), options.pointSize)) {
-                error = "--point-size は整数です: " + value;
-                return false;
-            }
-            break;
-        case kCurveWidth:
-            if (!ParseInt(value.c_str(), options.curveWidth)) {
-                error = "--curve-width は整数です: " + value;
-                return false;
-            }
-            break;
-        case kXRange:
-            if (!ParseNumberList(value, options.xRange)) {
-                error = "--x-range は 2 つの数値 最小値,最大値 です: " + value;
-                return false;
-            }
-            options.applyX = true;
-            break;
-        case kYRange:
-            if (!ParseNumberList(value, options.yRange)) {
-                error = "--y-range は 2 つの数値 最小値,最大値 です: " + value;
-                return false;
-            }
-            options.applyY = true;
-            break;
-        case kNoData:
-            options.showData = false;
-            break;
-        case kNoCurve:
-            options.showCurve = false;
-            break;
-        case 'h':
-            options.help = true;
-            return true;
-        case 'V':
-            options.version = true;
-            return true;
-        case ':':
-            error = std::string("オプションに値がありません: ") + argv[optind - 1];
-            return false;
-        default:
-            error = "知らないオプションです: " +
-                    (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                 : std::string(argv[optind - 1]));
-            return false;
+    static const std::vector<OptionSpec> table = BuildTable();
+    return table;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
+                      std::string& error)
+{
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
         }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // The option named by this argument, and its value if the argument holds one.
+        const OptionSpec* spec = nullptr;
+        std::string_view value;
+        bool hasValue = false;
+        std::string written;  // the option as the user wrote it, for messages
+        if (arg[1] == '-') {
+            const std::string::size_type equals = arg.find('=');
+            const std::string_view name = std::string_view(arg).substr(2, equals - 2);
+            bool ambiguous = false;
+            spec = FindLong(name, ambiguous);
+            if (ambiguous) return Fail(error, "あいまいなオプションです: " + arg);
+            if (spec == nullptr) return Fail(error, "知らないオプションです: " + arg);
+            written = arg.substr(0, equals);
+            if (equals != std::string::npos) {
+                if (spec->valueName == nullptr) {
+                    return Fail(error, written + " は値をとりません: " + arg);
+                }
+                value = std::string_view(arg).substr(equals + 1);
+                hasValue = true;
+            }
+        } else {
+            // A cluster of short options; one that takes a value takes the rest of the
+            // argument, or the next argument.
+            for (std::size_t j = 1; j < arg.size(); ++j) {
+                spec = FindShort(arg[j]);
+                written = std::string("-") + arg[j];
+                if (spec == nullptr) return Fail(error, "知らないオプションです: " + written);
+                if (spec->valueName != nullptr) {
+                    if (j + 1 < arg.size()) {
+                        value = std::string_view(arg).substr(j + 1);
+                        hasValue = true;
+                    }
+                    break;
+                }
+                if (j + 1 == arg.size()) break;
+                spec->apply({}, options, error);
+                if (options.help || options.version) return true;
+            }
+        }
+
+        if (spec->valueName != nullptr && !hasValue) {
+            if (i + 1 == args.size()) {
+                return Fail(error, "オプションに値がありません: " + written);
+            }
+            value = args[++i];
+        }
+        if (!spec->apply(value, options, error)) return false;
+        if (options.help || options.version) return true;
     }
-    if (optind >= argc) {
-        error = "データファイルがありません";
-        return false;
-    }
-    if (argc - optind > 1) {
-        error = std::string("データファイルは 1 つだけです: ") + argv[optind + 1];
-        return false;
-    }
-    options.dataPath = argv[optind];
+
+    if (files.empty()) return Fail(error, "データファイルがありません");
+    if (files.size() > 1) return Fail(error, "データファイルは 1 つだけです: " + files[1]);
+    options.dataPath = files[0];
     return true;
 }
 
 std::string UsageText()
 {
-    return "使い方: kurvalin-fit [オプション] データファイル\n"
-           "データにガウス関数 y = a*exp(-(x-c)*(x-c)/2/b/b)+d をフィットし、\n"
-           "計算のたびに経過を表示して、結果をファイルに保存します。\n"
-           "\n"
-           "  -l, --layout samples|pairs   データファイルの形式 (既定 samples)\n"
-           "                               samples: y データ (まだカウントしていないもの)\n"
-           "                               pairs:   (x, y) データ (カウントしてあるもの)\n"
-           "  -n, --bins N                 y データを数える分割数、20〜2000 (既定 500)\n"
-           "  -i, --init A,B,C,D           a, b, c, d の初期値 (既定 1,1,0,0)\n"
-           "  -m, --limit N                計算限界 (既定 200)\n"
-           "  -p, --converge P             収束条件、％ (既定 1)\n"
-           "  -o, --output FILE            収束したら結果をファイルに保存する\n"
-           "  -q, --quiet                  最後の計算の経過だけを表示する\n"
-           "      --plot FILE.svg          最後の状態のグラフを SVG ファイルに保存する\n"
-           "                               (収束しなくても、読み込んだデータを描く)\n"
-           "      --plot-size WxH          グラフの大きさ、ピクセル (既定 369x348)\n"
-           "      --point-size N           点の太さ (既定 50)\n"
-           "      --curve-width N          線の太さ (既定 50)\n"
-           "      --x-range MIN,MAX        X軸の最小値と最大値を適用してから描く\n"
-           "      --y-range MIN,MAX        Y軸の最小値と最大値を適用してから描く\n"
-           "      --no-data                データを表示しない\n"
-           "      --no-curve               計算結果を表示しない\n"
-           "  -h, --help                   この使い方を表示する\n"
-           "  -V, --version                バージョンを表示する\n"
-           "\n"
-           "終了状態: 0 収束した、1 計算限界に達したか発散した、\n"
-           "          2 オプションの誤り、またはファイルが読めない・書けない\n";
+    // Names in a column of this width, then the description.
+    constexpr std::size_t kNameColumn = 29;
+    std::string text =
+        "使い方: kurvalin-fit [オプション] データファイル\n"
+        "データにガウス関数 y = a*exp(-(x-c)*(x-c)/2/b/b)+d をフィットし、\n"
+        "計算のたびに経過を表示して、結果をファイルに保存します。\n"
+        "\n";
+    for (const OptionSpec& spec : OptionTable()) {
+        std::string names = spec.shortName != '\0' ? std::string("-") + spec.shortName + ", "
+                                                   : std::string("    ");
+        names += std::string("--") + spec.longName;
+        if (spec.valueName != nullptr) names += std::string(" ") + spec.valueName;
+        names.resize(std::max(kNameColumn, names.size() + 1), ' ');
+
+        std::string help = spec.help;
+        const std::string::size_type lineEnd = std::min(help.find('\n'), help.size());
+        if (!spec.defaultText.empty()) help.insert(lineEnd, " (既定 " + spec.defaultText + ")");
+        std::string indented;
+        for (char c : help) {
+            indented += c;
+            if (c == '\n') indented += std::string(2 + kNameColumn, ' ');
+        }
+        text += "  " + names + indented + "\n";
+    }
+    text +=
+        "\n"
+        "終了状態: 0 収束した、1 計算限界に達したか発散した、\n"
+        "          2 オプションの誤り、またはファイルが読めない・書けない\n";
+    return text;
 }

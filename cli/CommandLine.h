@@ -1,20 +1,30 @@
-// The options of kurvalin-fit and their parsing.
+// The options of kurvalin-fit: one table, and the parser and usage text made from it.
 //
-// Option values are numbers in the data files' own grammar, each the whole token.
+// Each option is one row of OptionTable(): its names, the name of its value, its help
+// text, its default and what it does to FitOptions. The usage text is the table
+// printed; the README and the help page are checked against it by a test. Adding an
+// option is adding a row and the code that uses its field.
+//
+// Option values are numbers in the data files' own grammar, each the whole token. The
+// parser follows the GNU conventions: "-n 500", "-n500", "--bins 500", "--bins=500",
+// clustered flags ("-qh"), unambiguous abbreviations of long names ("--lay"), options
+// after the data file, "--" ending the options, and "-" as a file name. It is a pure
+// function of its arguments.
 #pragma once
 
 #include "FitWorkspace.h"
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct FitOptions {
     int layout = kFormatSamples;
-    int binCount = 500;
-    std::array<double, 4> initParam{1.0, 1.0, 0.0, 0.0};
-    int iterLimit = 200;
-    double convPercent = 1.0;
+    int binCount = kDefaultBinCount;
+    std::array<double, 4> initParam = kDefaultInitParam;
+    int iterLimit = kDefaultIterLimit;
+    double convPercent = kDefaultConvPercent;
     std::string outputPath;  // empty: no result file
     bool quiet = false;
 
@@ -22,8 +32,8 @@ struct FitOptions {
     std::string plotPath;
     int plotWidth = 369;   // the window's graph control: 211 × 214 dialog units
     int plotHeight = 348;
-    int pointSize = 50;
-    int curveWidth = 50;
+    int pointSize = kDefaultPointSize;
+    int curveWidth = kDefaultCurveWidth;
     bool applyX = false;   // apply xRange as the window's axis button does
     bool applyY = false;
     std::array<double, 2> xRange{};  // min, max
@@ -36,8 +46,25 @@ struct FitOptions {
     std::string dataPath;
 };
 
-// Parses argv. On failure returns false with a one-line reason (Japanese) in `error`.
-bool ParseCommandLine(int argc, char** argv, FitOptions& options, std::string& error);
+struct OptionSpec {
+    char shortName;          // '\0': long name only
+    const char* longName;
+    const char* valueName;   // nullptr: a flag, which takes no value
+    // The usage text's description; "\n" starts a continuation line.
+    std::string help;
+    // The default as the usage text and the documents state it; empty: none stated.
+    std::string defaultText;
+    // Takes the value (empty for a flag) into the options; false with a one-line
+    // reason (Japanese) in `error`.
+    bool (*apply)(std::string_view value, FitOptions& options, std::string& error);
+};
+
+const std::vector<OptionSpec>& OptionTable();
+
+// Parses the arguments after the program's name. On failure returns false with a
+// one-line reason (Japanese) in `error`. --help and --version end the parsing at once.
+bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
+                      std::string& error);
 
 // The usage text for --help, in Japanese.
 std::string UsageText();

@@ -9,19 +9,20 @@
 // was refused, or could not be written.
 
 #include "CommandLine.h"
-#include "DataFileReader.h"
 #include "DrawGraph.h"
 #include "FileReplacer.h"
-#include "FitWorkspace.h"
-#include "GaussFit.h"
+#include "KurvalinVersion.h"
 #include "Messages.h"
 #include "RecordingCanvas.h"
 #include "ResultFileWriter.h"
 #include "SvgCanvas.h"
+#include "WorkspaceRanges.h"
+#include "WorkspaceOperations.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,10 +43,16 @@ void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size()
 Status WritePlot(FitWorkspace& ws, const FitOptions& options)
 {
     if (options.applyX || options.applyY) {
-        ws.m_axisXMin = options.applyX ? options.xRange[0] : ws.m_xMin;
-        ws.m_axisXMax = options.applyX ? options.xRange[1] : ws.m_xMax;
-        ws.m_axisYMin = options.applyY ? options.yRange[0] : ws.m_yMin;
-        ws.m_axisYMax = options.applyY ? options.yRange[1] : ws.m_yMax;
+        // An axis without a range of its own keeps the data's.
+        ProposeAxes(ws);
+        if (options.applyX) {
+            ws.m_axisXMin = options.xRange[0];
+            ws.m_axisXMax = options.xRange[1];
+        }
+        if (options.applyY) {
+            ws.m_axisYMin = options.yRange[0];
+            ws.m_axisYMax = options.yRange[1];
+        }
         ApplyAxes(ws);
     }
     RecordingCanvas formula(168, 48);  // the picture is not part of the SVG
@@ -60,7 +67,7 @@ int main(int argc, char** argv)
 {
     FitOptions options;
     std::string error;
-    if (!ParseCommandLine(argc, argv, options, error)) {
+    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
         std::fprintf(stderr,
                      "kurvalin-fit: %s\n使い方は kurvalin-fit --help で表示されます。\n",
                      error.c_str());
@@ -71,7 +78,7 @@ int main(int argc, char** argv)
         return kExitFitted;
     }
     if (options.version) {
-        WriteOut("kurvalin-fit 1.0.0.1\n");
+        WriteOut(std::string("kurvalin-fit ") + kVersionText + "\n");
         return kExitFitted;
     }
 
@@ -84,15 +91,14 @@ int main(int argc, char** argv)
     ws->m_pointSize = options.pointSize;
     ws->m_curveWidth = options.curveWidth;
 
-    Status loaded = options.layout == kFormatPairs ? ReadPairFile(*ws, options.dataPath)
-                                                   : ReadSampleFile(*ws, options.dataPath);
+    Status loaded = LoadDataFile(*ws, options.dataPath);
     if (!loaded.ok()) {
         ReportFailure(loaded);
         return kExitTrouble;
     }
 
     std::string last;
-    Status fitted = RunFit(*ws, [&](const std::string& text) {
+    Status fitted = FitCurve(*ws, [&](const std::string& text) {
         if (options.quiet) {
             last = text;
         } else {
@@ -101,7 +107,6 @@ int main(int argc, char** argv)
     });
     if (options.quiet) WriteOut(last);
     std::fflush(stdout);
-    if (fitted.ok()) ws->m_fitDone = 1;
 
     int exitCode = fitted.ok() ? kExitFitted : kExitNotFitted;
     if (!fitted.ok()) {

@@ -1,5 +1,7 @@
 #include "CountHistogram.h"
 
+#include "WorkspaceRanges.h"
+
 int CountHistogram(FitWorkspace& ws)
 {
     const int sampleCount = ws.m_rawCount;
@@ -9,9 +11,7 @@ int CountHistogram(FitWorkspace& ws)
     const DataPoint* samples = ws.m_rawPoints.data();
     DataPoint* bins = ws.m_points.data();
 
-    ws.m_xMin = samples[0].x;
-    ws.m_xMax = samples[sampleCount - 1].x;
-    ws.m_xRange = ws.m_xMax - ws.m_xMin;
+    SetXRange(ws, samples[0].x, samples[sampleCount - 1].x);
 
     for (int k = 0; k < kPointLimit; ++k) bins[k] = DataPoint();
 
@@ -42,16 +42,7 @@ int CountHistogram(FitWorkspace& ws)
     ws.m_pointCount = binCount;
 
     // Empty bins take part, so the minimum is 0 whenever a bin is empty.
-    ws.m_yMin = ws.m_yMax = bins[0].y;
-    for (int b = 0; b < binCount; ++b) {
-        if (bins[b].y < ws.m_yMin) ws.m_yMin = bins[b].y;
-        if (bins[b].y > ws.m_yMax) ws.m_yMax = bins[b].y;
-    }
-    ws.m_yRange = ws.m_yMax - ws.m_yMin;
-
-    ws.m_axisXMax = ws.m_xMax;
-    ws.m_axisXMin = ws.m_xMin;
-    ws.m_axisYMax = ws.m_yMax;
-    ws.m_axisYMin = ws.m_yMin;
+    SpanPointsY(ws);
+    ProposeAxes(ws);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "CountHistogram.h"
 #include "NumberScanner.h"
 #include "SortSamples.h"
+#include "WorkspaceRanges.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,21 +100,9 @@ Status ReadPairFile(FitWorkspace& ws, const std::string& path)
     ws.m_pointCount = count;
     std::copy(ws.m_rawPoints.begin(), ws.m_rawPoints.begin() + count, ws.m_points.begin());
 
-    ws.m_xMin = ws.m_points[0].x;
-    ws.m_xMax = ws.m_points[count - 1].x;
-    ws.m_xRange = ws.m_xMax - ws.m_xMin;
-    ws.m_yMax = ws.m_yMin = ws.m_points[0].y;
-    for (int i = 0; i < count; ++i) {
-        double y = ws.m_points[i].y;
-        if (y < ws.m_yMin) ws.m_yMin = y;
-        if (y > ws.m_yMax) ws.m_yMax = y;
-    }
-    ws.m_yRange = ws.m_yMax - ws.m_yMin;
-
-    ws.m_axisXMax = ws.m_xMax;
-    ws.m_axisXMin = ws.m_xMin;
-    ws.m_axisYMax = ws.m_yMax;
-    ws.m_axisYMin = ws.m_yMin;
+    SetXRange(ws, ws.m_points[0].x, ws.m_points[count - 1].x);
+    SpanPointsY(ws);
+    ProposeAxes(ws);
     return Status::Ok();
 }
 

@@ -7,6 +7,8 @@
 // is (0, 0)" holds from the start and no operation ever reads an undefined value.
 #pragma once
 
+#include "Settings.h"
+
 #include <array>
 #include <string>
 
@@ -19,8 +21,7 @@ struct DataPoint {
 constexpr int kRawCapacity = 10000;
 // Points that are plotted, fitted and saved; also the largest bin count.
 constexpr int kPointLimit = 2000;
-constexpr int kMinBinCount = 20;
-constexpr int kMaxBinCount = 2000;
+static_assert(kMaxBinCount <= kPointLimit, "every bin is one point");
 
 // Layouts of a data file, as the file-format chooser sets m_fileFormat.
 constexpr int kFormatSamples = 0;
@@ -44,15 +45,15 @@ struct FitWorkspace {
     int m_fitDone = 0;
 
     // Settings group: exchanged with the window's fields.
-    int m_curveWidth = 50;
-    int m_pointSize = 50;
+    int m_curveWidth = kDefaultCurveWidth;
+    int m_pointSize = kDefaultPointSize;
     std::string m_fileName;
-    std::array<double, 4> m_initParam{1.0, 1.0, 0.0, 0.0};  // a, b, c, d
+    std::array<double, 4> m_initParam = kDefaultInitParam;  // a, b, c, d
     double m_axisXMax = 0.0;
     double m_axisXMin = 0.0;
     double m_axisYMax = 0.0;
     double m_axisYMin = 0.0;
-    int m_binCount = 500;
-    int m_iterLimit = 200;
-    double m_convPercent = 1.0;
+    int m_binCount = kDefaultBinCount;
+    int m_iterLimit = kDefaultIterLimit;
+    double m_convPercent = kDefaultConvPercent;
 };

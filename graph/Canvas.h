@@ -9,12 +9,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
     bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
+
+// The colour as "#rrggbb", as the SVG file and the recorded commands write it.
+inline std::string ColorText(Rgb color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.r, color.g, color.b);
+    return text;
+}
 
 // Pixels left <= x < right, top <= y < bottom; (0, 0) is the top-left client pixel.
 struct PixelRect {

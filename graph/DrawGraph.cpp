@@ -1,6 +1,7 @@
 #include "DrawGraph.h"
 
 #include "GaussFit.h"
+#include "WorkspaceRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +39,8 @@ int MapToLogical(double v, double min, double range)
 
 void ApplyAxes(FitWorkspace& ws)
 {
-    ws.m_xMax = ws.m_axisXMax;
-    ws.m_xMin = ws.m_axisXMin;
-    ws.m_yMax = ws.m_axisYMax;
-    ws.m_yMin = ws.m_axisYMin;
-    ws.m_xRange = ws.m_xMax - ws.m_xMin;
-    ws.m_yRange = ws.m_yMax - ws.m_yMin;
+    SetXRange(ws, ws.m_axisXMin, ws.m_axisXMax);
+    SetYRange(ws, ws.m_axisYMin, ws.m_axisYMax);
 }
 
 void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,

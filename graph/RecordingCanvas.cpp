@@ -4,13 +4,6 @@
 
 namespace {
 
-std::string ColorText(Rgb color)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.r, color.g, color.b);
-    return text;
-}
-
 struct OpInfo {
     const char* name;
     int argCount;

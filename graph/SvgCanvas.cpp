@@ -20,13 +20,6 @@ void AppendNumber(std::string& out, double value)
 
 void AppendInt(std::string& out, int value) { out += std::to_string(value); }
 
-std::string ColorText(Rgb color)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.r, color.g, color.b);
-    return text;
-}
-
 }  // namespace
 
 SvgCanvas::SvgCanvas(int width, int height) : m_width(width), m_height(height) {}

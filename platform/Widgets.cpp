@@ -1,30 +1,14 @@
 #include "Widgets.h"
 
+#include "FrameworkStrings.h"
+#include "NumberText.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <string>
-
-namespace {
-
-// The buddy's text as a whole decimal integer, blanks around allowed.
-bool ReadInt(const QString& text, int& value)
-{
-    const std::string s = text.trimmed().toStdString();
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (*end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-}  // namespace
 
 UpDownControl::UpDownControl(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
@@ -35,8 +19,8 @@ UpDownControl::UpDownControl(QWidget* parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRepeat(true);
     }
-    m_up->setAccessibleName(QStringLiteral("増やす"));
-    m_down->setAccessibleName(QStringLiteral("減らす"));
+    m_up->setAccessibleName(QString::fromUtf8(kUpArrowName));
+    m_down->setAccessibleName(QString::fromUtf8(kDownArrowName));
     connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
 }
@@ -70,7 +54,9 @@ void UpDownControl::SetPos(int pos)
 int UpDownControl::GetPos() const
 {
     int value = 0;
-    if (m_buddy != nullptr && m_setBuddyInt && ReadInt(m_buddy->text(), value) &&
+    // The buddy's text as a whole decimal integer, blanks around it allowed.
+    if (m_buddy != nullptr && m_setBuddyInt &&
+        ParseWholeInt(m_buddy->text().trimmed().toStdString(), value) &&
         value >= std::min(m_lower, m_upper) && value <= std::max(m_lower, m_upper)) {
         return value;
     }

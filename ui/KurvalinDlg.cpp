@@ -1,18 +1,18 @@
 #include "KurvalinDlg.h"
 
 #include "CountHistogram.h"
-#include "DataFileReader.h"
-#include "GaussFit.h"
+#include "DialogTemplates.h"
 #include "Messages.h"
 #include "NullCanvas.h"
+#include "NumberText.h"
 #include "QtCanvas.h"
 #include "Resource.h"
 #include "ResultFileWriter.h"
 #include "Strings.h"
-#include "DialogTemplates.h"
 #include "VersionDlg.h"
-#include "WizFiletype.h"
 #include "Widgets.h"
+#include "WizFiletype.h"
+#include "WorkspaceOperations.h"
 
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -24,46 +24,18 @@
 
 CKurvalinDlg* g_pMainDlg = nullptr;
 
-namespace {
-
-constexpr const char* kBrowserFailed = "ウェブブラウザが起動できません。";
-
-// What a screen reader calls the controls that show no text of their own: each field by
-// the label that names it on screen.
-struct AccessibleName {
-    int id;
-    const char* name;
-};
-constexpr AccessibleName kAccessibleNames[] = {
-    {IDC_INIT_A, "a="},
-    {IDC_INIT_B, "b="},
-    {IDC_INIT_C, "c="},
-    {IDC_INIT_D, "d="},
-    {IDC_FILE_NAME, "ファイル名"},
-    {IDC_BIN_COUNT, "分割"},
-    {IDC_BIN_SLIDER, "分割"},
-    {IDC_X_MIN, "X軸 最小値"},
-    {IDC_X_MAX, "X軸 最大値"},
-    {IDC_Y_MIN, "Y軸 最小値"},
-    {IDC_Y_MAX, "Y軸 最大値"},
-    {IDC_POINT_SIZE, "線・点の太さ データ"},
-    {IDC_CURVE_WIDTH, "線・点の太さ 計算結果"},
-    {IDC_ITER_LIMIT, "計算限界"},
-    {IDC_CONV_PERCENT, "収束条件"},
-    {IDC_RESULT, "計算結果"},
-    {IDC_GRAPH, "グラフ"},
-    {IDC_FORMULA, "y = a·exp{−(x − c)²/(2b²)} + d"},
-};
-
-}  // namespace
-
 CKurvalinDlg::CKurvalinDlg(Shell& shell, QWidget* parent) : CDialog(MainTemplate(), shell, parent)
 {
     // The settings group starts from FitWorkspace's defaults.
     g_pMainDlg = this;
-    m_hIcon.addFile(QStringLiteral(":/kurvalin/app-32.png"), QSize(32, 32));
-    m_hIcon.addFile(QStringLiteral(":/kurvalin/app-16.png"), QSize(16, 16));
-    m_formulaPicture = QImage(QStringLiteral(":/kurvalin/formula.png"));
+    m_hIcon.addFile(QString::fromUtf8(kAppIcon32Path), QSize(32, 32));
+    m_hIcon.addFile(QString::fromUtf8(kAppIcon16Path), QSize(16, 16));
+    m_formulaPicture = QImage(QString::fromUtf8(kFormulaPath));
+}
+
+CKurvalinDlg::~CKurvalinDlg()
+{
+    if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
 const CDialog::MessageMap& CKurvalinDlg::GetMessageMap() const
@@ -118,8 +90,10 @@ bool CKurvalinDlg::OnInitDialog()
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CKurvalinDlg::OnHelpButton);
 
-    for (const AccessibleName& a : kAccessibleNames) {
-        if (QWidget* control = GetDlgItem(a.id)) control->setAccessibleName(a.name);
+    for (const AccessibleNameText& a : kAccessibleNames) {
+        if (QWidget* control = GetDlgItem(a.id)) {
+            control->setAccessibleName(QString::fromUtf8(a.name));
+        }
     }
 
     m_ws.m_rawCount = 0;
@@ -130,17 +104,17 @@ bool CKurvalinDlg::OnInitDialog()
     m_showCurve.SetCheck(1);
     m_showData.SetCheck(1);
 
-    m_curveWidthSpin.SetRange(1, 300);
-    m_curveWidthSpin.SetPos(50);
-    m_pointSizeSpin.SetRange(1, 300);
-    m_pointSizeSpin.SetPos(50);
-    m_iterLimitSpin.SetRange(1, 4000);
-    m_iterLimitSpin.SetPos(200);
+    m_curveWidthSpin.SetRange(kMinLineWidth, kMaxLineWidth);
+    m_curveWidthSpin.SetPos(kDefaultCurveWidth);
+    m_pointSizeSpin.SetRange(kMinLineWidth, kMaxLineWidth);
+    m_pointSizeSpin.SetPos(kDefaultPointSize);
+    m_iterLimitSpin.SetRange(kMinIterLimitSpin, kMaxIterLimitSpin);
+    m_iterLimitSpin.SetPos(kDefaultIterLimit);
 
     m_binSlider.SetRange(kMinBinCount, kMaxBinCount, false);
-    m_binSlider.SetPageSize(100);
-    m_binSlider.SetLineSize(1);
-    m_binSlider.SetPos(500);
+    m_binSlider.SetPageSize(kBinSliderPageSize);
+    m_binSlider.SetLineSize(kBinSliderLineSize);
+    m_binSlider.SetPos(kDefaultBinCount);
 
     m_applyBins.EnableWindow(false);
     m_save.EnableWindow(false);
@@ -199,25 +173,16 @@ void CKurvalinDlg::OnOpen()
     CWizFiletype chooser(shell(), this);
     if (chooser.DoModal() != IDOK) return;
 
-    if (m_ws.m_fileFormat == kFormatSamples) {
-        Status status = ReadSampleFile(m_ws, *path);
-        if (!status.ok()) {
-            shell().MessageBox(this, MessageText(status), MessageIcon::Error);
-            return;
-        }
-        m_applyBins.EnableWindow(true);
-        m_calc.EnableWindow(true);
-        m_binSlider.EnableWindow(true);
-    } else {
-        Status status = ReadPairFile(m_ws, *path);
-        if (!status.ok()) {
-            shell().MessageBox(this, MessageText(status), MessageIcon::Error);
-            return;
-        }
-        m_applyBins.EnableWindow(false);
-        m_binSlider.EnableWindow(false);
-        m_calc.EnableWindow(true);
+    Status status = LoadDataFile(m_ws, *path);
+    if (!status.ok()) {
+        shell().MessageBox(this, MessageText(status), MessageIcon::Error);
+        return;
     }
+    // Only raw samples can be counted anew.
+    const bool samples = m_ws.m_fileFormat == kFormatSamples;
+    m_applyBins.EnableWindow(samples);
+    m_binSlider.EnableWindow(samples);
+    m_calc.EnableWindow(true);
     m_ws.m_fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
     m_applyAxes.EnableWindow(true);
     UpdateData(false);
@@ -227,7 +192,7 @@ void CKurvalinDlg::OnOpen()
 void CKurvalinDlg::OnCalc()
 {
     UpdateData(true);
-    Status status = RunFit(m_ws, [this](const std::string& text) {
+    Status status = FitCurve(m_ws, [this](const std::string& text) {
         SetDlgItemText(IDC_RESULT, QString::fromStdString(text));
     });
     if (!status.ok()) {
@@ -235,7 +200,6 @@ void CKurvalinDlg::OnCalc()
         return;
     }
     m_save.EnableWindow(true);
-    m_ws.m_fitDone = 1;
     OnPaint();
 }
 
@@ -262,7 +226,7 @@ void CKurvalinDlg::OnHScroll(int, int, QWidget* control)
         // Only the bin count follows the slider: text typed into the other fields and
         // not yet applied stays.
         m_ws.m_binCount = m_binSlider.GetPos();
-        SetDlgItemText(IDC_BIN_COUNT, ExchangeText(m_ws.m_binCount));
+        SetDlgItemText(IDC_BIN_COUNT, QString::fromStdString(ExchangeText(m_ws.m_binCount)));
     }
 }
 
@@ -289,14 +253,14 @@ QString CKurvalinDlg::HelpPagePath()
 void CKurvalinDlg::OnHelpButton()
 {
     if (!shell().OpenInBrowser(HelpPagePath().toStdString())) {
-        shell().MessageBox(this, kBrowserFailed, MessageIcon::Exclamation);
+        shell().MessageBox(this, kBrowserFailedText, MessageIcon::Exclamation);
     }
 }
 
 std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QStringLiteral("閉じる(&C)"), this, [this] { OnCancel(); });
+    menu->addAction(QString::fromUtf8(kCloseMenuText), this, [this] { OnCancel(); });
     const QString text = QString::fromUtf8(kVersionMenuText);
     if (!text.isEmpty()) {
         menu->addSeparator();

@@ -19,13 +19,15 @@ class QMenu;
 
 class CKurvalinDlg;
 
-// The main window, for the file-format chooser; set by the window's constructor.
+// The main window, for the file-format chooser; set by the window's constructor and
+// cleared by its destructor.
 extern CKurvalinDlg* g_pMainDlg;
 
 class CKurvalinDlg : public CDialog {
     Q_OBJECT
 public:
     explicit CKurvalinDlg(Shell& shell, QWidget* parent = nullptr);
+    ~CKurvalinDlg() override;
 
     FitWorkspace& workspace() { return m_ws; }
 

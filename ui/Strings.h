@@ -2,6 +2,42 @@
 // not part of a dialog template.
 #pragma once
 
+#include "Resource.h"
+
 // IDS_VERSION_MENU: the entry the main window adds to its system menu. Unlike the
 // caption of the version dialog it has a blank before "の".
 constexpr const char* kVersionMenuText = "Kurvalin のﾊﾞｰｼﾞｮﾝ情報(&A)...";
+
+// The window's context menu (its system menu on Linux, where the window manager owns the
+// title bar's): closing, then the version entry above.
+constexpr const char* kCloseMenuText = "閉じる(&C)";
+
+// The help button's message when no browser could be started.
+constexpr const char* kBrowserFailedText = "ウェブブラウザが起動できません。";
+
+// What a screen reader calls the controls that show no text of their own: each field by
+// the label that names it on screen.
+struct AccessibleNameText {
+    int id;
+    const char* name;
+};
+constexpr AccessibleNameText kAccessibleNames[] = {
+    {IDC_INIT_A, "a="},
+    {IDC_INIT_B, "b="},
+    {IDC_INIT_C, "c="},
+    {IDC_INIT_D, "d="},
+    {IDC_FILE_NAME, "ファイル名"},
+    {IDC_BIN_COUNT, "分割"},
+    {IDC_BIN_SLIDER, "分割"},
+    {IDC_X_MIN, "X軸 最小値"},
+    {IDC_X_MAX, "X軸 最大値"},
+    {IDC_Y_MIN, "Y軸 最小値"},
+    {IDC_Y_MAX, "Y軸 最大値"},
+    {IDC_POINT_SIZE, "線・点の太さ データ"},
+    {IDC_CURVE_WIDTH, "線・点の太さ 計算結果"},
+    {IDC_ITER_LIMIT, "計算限界"},
+    {IDC_CONV_PERCENT, "収束条件"},
+    {IDC_RESULT, "計算結果"},
+    {IDC_GRAPH, "グラフ"},
+    {IDC_FORMULA, "y = a·exp{−(x − c)²/(2b²)} + d"},
+};

@@ -2,15 +2,18 @@
 // program carries. The about box and anything that reports the version read them here.
 #pragma once
 
+#include "KurvalinVersion.h"
+
 namespace VersionInfo {
 
-// File and product version 1.0.0.1, as four numbers and as the text of the block.
-constexpr int kMajor = 1;
-constexpr int kMinor = 0;
-constexpr int kPatch = 0;
-constexpr int kBuild = 1;
-constexpr const char* kFileVersion = "1, 0, 0, 1";
-constexpr const char* kProductVersion = "1, 0, 0, 1";
+// File and product version, the project's version, as four numbers and as the text of
+// the block.
+constexpr int kMajor = kVersionMajor;
+constexpr int kMinor = kVersionMinor;
+constexpr int kPatch = kVersionPatch;
+constexpr int kBuild = kVersionBuild;
+constexpr const char* kFileVersion = kVersionListText;
+constexpr const char* kProductVersion = kVersionListText;
 
 constexpr const char* kFileDescription = "Kurvalin MFC ｱﾌﾟﾘｹｰｼｮﾝ";
 constexpr const char* kProductName = "Kurvalin ｱﾌﾟﾘｹｰｼｮﾝ";

@@ -3,6 +3,7 @@
 #include "DataFileReader.h"
 #include "DrawGraph.h"
 #include "GaussFit.h"
+#include "KurvalinVersion.h"
 #include "ResultFileWriter.h"
 
 #include "../TestFiles.h"
@@ -335,7 +336,7 @@ TEST(KurvalinFit, HelpAndVersion)
     EXPECT_EQ(run.out.rfind("使い方: kurvalin-fit", 0), 0u) << run.out;
     run = RunFitTool(dir, {"-V"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "kurvalin-fit 1.0.0.1\n");
+    EXPECT_EQ(run.out, std::string("kurvalin-fit ") + kVersionText + "\n");
 }
 
 }  // namespace

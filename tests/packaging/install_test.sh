@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR: installs the build into a temporary prefix and checks what
-# lands there; validates the desktop entry and the AppStream data.
+# install_test.sh BUILD_DIR VERSION: installs the build into a temporary prefix and checks
+# what lands there; validates the desktop entry and the AppStream data, and that both the
+# tool and the AppStream release state the project's VERSION.
 set -euo pipefail
 build=$1
+version=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -21,5 +23,7 @@ desktop-file-validate "$prefix/share/applications/kurvalin.desktop" || status=1
 appstreamcli validate --no-net "$prefix/share/metainfo/org.kurvalin.Kurvalin.metainfo.xml" \
     > /dev/null || status=1
 # The installed command-line tool runs from its new place.
-"$prefix/bin/kurvalin-fit" --version | grep -q '^kurvalin-fit 1.0.0.1$' || status=1
+"$prefix/bin/kurvalin-fit" --version | grep -qxF "kurvalin-fit $version" || status=1
+grep -qF "<release version=\"$version\"" \
+    "$prefix/share/metainfo/org.kurvalin.Kurvalin.metainfo.xml" || status=1
 exit $status

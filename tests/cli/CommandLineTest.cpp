@@ -1,0 +1,183 @@
+// The option table, its parser and the documents that describe it.
+#include "CommandLine.h"
+
+#include "../TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool accepted;
+    std::string error;  // when refused
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineParse : public testing::TestWithParam<ParseCase> {};
+
+// The parser keeps no state between calls: every case runs twice in this process, and
+// the second run must say exactly what the first said.
+TEST_P(CommandLineParse, GivesTheSameAnswerEveryTime)
+{
+    const ParseCase& c = GetParam();
+    for (int run = 0; run < 2; ++run) {
+        FitOptions options;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(c.args, options, error), c.accepted) << error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineParse,
+    testing::Values(
+        ParseCase{"ShortAndLongForms", {"-n", "30", "--bins=40", "-n50", "d.txt"}, true, ""},
+        ParseCase{"OptionsAfterTheFile", {"d.txt", "-q", "--layout", "pairs"}, true, ""},
+        ParseCase{"ClusteredFlags", {"-qn", "30", "d.txt"}, true, ""},
+        ParseCase{"DashIsAFileName", {"-"}, true, ""},
+        ParseCase{"DoubleDashEndsOptions", {"--", "-q"}, true, ""},
+        ParseCase{"Abbreviation", {"--lay", "pairs", "d.txt"}, true, ""},
+        ParseCase{"AmbiguousAbbreviation", {"--no", "d.txt"}, false,
+                  "あいまいなオプションです: --no"},
+        ParseCase{"FlagWithValue", {"--no-data=1", "d.txt"}, false,
+                  "--no-data は値をとりません: --no-data=1"},
+        ParseCase{"FlagWithOddValue", {"--no-curve=x", "d.txt"}, false,
+                  "--no-curve は値をとりません: --no-curve=x"},
+        ParseCase{"AbbreviatedFlagWithValue", {"--quiet=1", "d.txt"}, false,
+                  "--quiet は値をとりません: --quiet=1"},
+        ParseCase{"UnknownLong", {"--frobnicate=2", "d.txt"}, false,
+                  "知らないオプションです: --frobnicate=2"},
+        ParseCase{"UnknownShortInCluster", {"-qx", "d.txt"}, false,
+                  "知らないオプションです: -x"},
+        ParseCase{"MissingValueOfShort", {"d.txt", "-n"}, false,
+                  "オプションに値がありません: -n"},
+        ParseCase{"MissingValueOfLong", {"d.txt", "--bins"}, false,
+                  "オプションに値がありません: --bins"},
+        ParseCase{"NoFile", {"-q"}, false, "データファイルがありません"},
+        ParseCase{"TwoFiles", {"a.txt", "b.txt"}, false, "データファイルは 1 つだけです: b.txt"},
+        ParseCase{"HelpEndsParsing", {"-h", "--frobnicate"}, true, ""}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(CommandLine, ValuesLandInTheirFields)
+{
+    FitOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"-qln", "pairs", "d.txt"}, options, error) == false);
+    ASSERT_TRUE(ParseCommandLine({"-ql", "pairs", "--init=-1,2,3e1,.5", "-m7", "--conv",
+                                  "0.5", "--x-range", "1,2", "-", "--plot-size=30x40"},
+                                 options, error))
+        << error;
+    EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.layout, kFormatPairs);
+    EXPECT_EQ(options.initParam, (std::array<double, 4>{-1.0, 2.0, 30.0, 0.5}));
+    EXPECT_EQ(options.iterLimit, 7);
+    EXPECT_EQ(options.convPercent, 0.5);
+    EXPECT_TRUE(options.applyX);
+    EXPECT_FALSE(options.applyY);
+    EXPECT_EQ(options.xRange, (std::array<double, 2>{1.0, 2.0}));
+    EXPECT_EQ(options.plotWidth, 30);
+    EXPECT_EQ(options.plotHeight, 40);
+    EXPECT_EQ(options.dataPath, "-");
+}
+
+TEST(CommandLine, DefaultsAreTheWorkspaceDefaults)
+{
+    const FitOptions options;
+    const FitWorkspace ws;
+    EXPECT_EQ(options.binCount, ws.m_binCount);
+    EXPECT_EQ(options.initParam, ws.m_initParam);
+    EXPECT_EQ(options.iterLimit, ws.m_iterLimit);
+    EXPECT_EQ(options.convPercent, ws.m_convPercent);
+    EXPECT_EQ(options.pointSize, ws.m_pointSize);
+    EXPECT_EQ(options.curveWidth, ws.m_curveWidth);
+}
+
+// ------------------------------------------------------------ the documents agree
+
+// The line of `text` that holds `needle`, or "" when none does.
+std::string LineWith(const std::string& text, const std::string& needle)
+{
+    const std::string::size_type at = text.find(needle);
+    if (at == std::string::npos) return "";
+    const std::string::size_type begin = text.rfind('\n', at) + 1;
+    return text.substr(begin, text.find('\n', at) - begin);
+}
+
+// The text without the marks that only dress it: backticks and HTML tags.
+std::string Plain(const std::string& text)
+{
+    std::string plain;
+    bool inTag = false;
+    for (char c : text) {
+        if (c == '<') inTag = true;
+        if (!inTag && c != '`') plain += c;
+        if (c == '>') inTag = false;
+    }
+    return plain;
+}
+
+// Every option of the table has a line of its own in the usage text, the README's
+// option table and the help page's, and each states the table's default.
+TEST(CommandLineDocuments, StateEveryOptionWithItsDefault)
+{
+    const std::string readme = ReadWholeFile(KURVALIN_SOURCE_DIR "/README.md");
+    const std::string help = ReadWholeFile(KURVALIN_SOURCE_DIR "/help/helpindex.htm");
+    const std::string usage = UsageText();
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(help.empty());
+    for (const OptionSpec& spec : OptionTable()) {
+        const std::string name = std::string("--") + spec.longName;
+        const std::string documents[][2] = {{"usage", usage + "\n"},
+                                            {"README", readme},
+                                            {"help page", help}};
+        const std::string anchors[] = {"  " + std::string(spec.shortName ? "-x, " : "    ") +
+                                           name,
+                                       "`" + name, "<code>" + name};
+        for (int d = 0; d < 3; ++d) {
+            std::string anchor = anchors[d];
+            if (d == 0 && spec.shortName) anchor[3] = spec.shortName;
+            const std::string line = LineWith(documents[d][1], anchor);
+            EXPECT_NE(line, "") << documents[d][0] << " does not state " << name;
+            if (!spec.defaultText.empty()) {
+                EXPECT_NE(Plain(line).find("既定 " + spec.defaultText), std::string::npos)
+                    << documents[d][0] << " states another default for " << name << ": "
+                    << line;
+            }
+        }
+    }
+}
+
+// And no document names an option the tool does not have, as code (`--name` in the
+// README, <code>--name</code> on the help page).
+TEST(CommandLineDocuments, NameNoOtherOption)
+{
+    const std::string readme = ReadWholeFile(KURVALIN_SOURCE_DIR "/README.md");
+    const std::string help = ReadWholeFile(KURVALIN_SOURCE_DIR "/help/helpindex.htm");
+    const std::pair<std::string, std::string> documents[] = {{readme, "`--"},
+                                                             {help, "<code>--"}};
+    for (const auto& [text, mark] : documents) {
+        for (std::string::size_type at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + 1)) {
+            const std::string::size_type begin = at + mark.size();
+            std::string::size_type end = begin;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                         text[end] == '-')) {
+                ++end;
+            }
+            const std::string name = text.substr(begin, end - begin);
+            bool known = false;
+            for (const OptionSpec& spec : OptionTable()) known = known || name == spec.longName;
+            EXPECT_TRUE(known) << mark << name;
+        }
+    }
+}
+
+}  // namespace
