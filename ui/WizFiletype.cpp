@@ -24,6 +24,10 @@ void CWizFiletype::OnOK()
 {
     auto* samples = qobject_cast<QRadioButton*>(GetDlgItem(IDC_FORMAT_SAMPLES));
     const bool samplesChosen = samples != nullptr && samples->isChecked();
-    g_pMainDlg->workspace().m_fileFormat = samplesChosen ? kFormatSamples : kFormatPairs;
+    // The chooser is only shown over the main window; without one there is no workspace
+    // to tell, and the choice goes nowhere.
+    if (g_pMainDlg != nullptr) {
+        g_pMainDlg->workspace().m_fileFormat = samplesChosen ? kFormatSamples : kFormatPairs;
+    }
     CDialog::OnOK();
 }

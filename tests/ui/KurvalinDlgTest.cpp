@@ -8,6 +8,7 @@
 #include "ResultFileWriter.h"
 #include "Strings.h"
 #include "Widgets.h"
+#include "WizFiletype.h"
 
 #include "../FakeShell.h"
 #include "../QtApplicationEnvironment.h"
@@ -337,6 +338,23 @@ TEST_F(KurvalinDlgTest, GraphShowsTheCurveAtItsPeak)
     EXPECT_EQ(image.pixelColor(px, py), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(W / 2, static_cast<int>(std::lround((H - 1) - 300 * (H - 1) / 10000.0))),
               QColor(0, 0, 0));
+}
+
+// The chooser reaches the workspace through g_pMainDlg, which lives exactly as long as
+// the window: a chooser confirmed after the window has gone finds nothing to write into.
+TEST(MainWindowPointer, LastsAsLongAsTheWindow)
+{
+    InitResources();
+    FakeShell shell;
+    {
+        CKurvalinDlg dlg(shell);
+        EXPECT_EQ(g_pMainDlg, &dlg);
+    }
+    EXPECT_EQ(g_pMainDlg, nullptr);
+    CWizFiletype chooser(shell, nullptr);
+    chooser.Create();
+    qobject_cast<QAbstractButton*>(chooser.GetDlgItem(IDOK))->click();
+    EXPECT_EQ(chooser.result(), IDOK);
 }
 
 }  // namespace
