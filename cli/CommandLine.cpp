@@ -88,11 +88,16 @@ std::vector<OptionSpec> BuildTable()
              o.binCount = n;
              return true;
          }},
-        {'i', "init", "A,B,C,D", "a, b, c, d の初期値", init,
+        {'i', "init", "A,B,C,D|auto",
+         "a, b, c, d の初期値\n"
+         "auto: データから推定する",
+         init,
          [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v == "auto") return o.estimateStart = true;
              if (!ParseNumberList(v, o.initParam)) {
-                 return Fail(e, "--init は 4 つの数値 A,B,C,D です: " + std::string(v));
+                 return Fail(e, "--init は 4 つの数値 A,B,C,D か auto です: " + std::string(v));
              }
+             o.estimateStart = false;
              return true;
          }},
         {'m', "limit", "N", "計算限界", Text(defaults.iterLimit),
@@ -113,6 +118,26 @@ std::vector<OptionSpec> BuildTable()
          [](std::string_view v, FitOptions& o, std::string& e) {
              if (v.empty()) return Fail(e, "--output にファイル名がありません");
              o.outputPath = v;
+             return true;
+         }},
+        {'\0', "report", "FILE",
+         "実行の報告 (パラメータ、標準誤差、適合度) をファイルに書く\n"
+         "(- なら標準出力に書き、経過は表示しない)",
+         "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v.empty()) return Fail(e, "--report にファイル名がありません");
+             o.reportPath = v;
+             return true;
+         }},
+        {'\0', "report-format", "json|tsv", "報告の形式", "json",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v == "json") {
+                 o.reportFormat = FitOptions::ReportFormat::Json;
+             } else if (v == "tsv") {
+                 o.reportFormat = FitOptions::ReportFormat::Tsv;
+             } else {
+                 return Fail(e, "--report-format は json か tsv です: " + std::string(v));
+             }
              return true;
          }},
         {'q', "quiet", nullptr, "最後の計算の経過だけを表示する", "",

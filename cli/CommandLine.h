@@ -23,6 +23,7 @@ struct FitOptions {
     int layout = kFormatSamples;
     int binCount = kDefaultBinCount;
     std::array<double, 4> initParam = kDefaultInitParam;
+    bool estimateStart = false;  // --init auto: the start is estimated from the data
     int iterLimit = kDefaultIterLimit;
     double convPercent = kDefaultConvPercent;
     std::string outputPath;  // empty: no result file
@@ -40,6 +41,10 @@ struct FitOptions {
     std::array<double, 2> yRange{};
     bool showData = true;
     bool showCurve = true;
+
+    // The report of the run; empty: none, "-": standard output.
+    std::string reportPath;
+    enum class ReportFormat { Json, Tsv } reportFormat = ReportFormat::Json;
 
     bool help = false;
     bool version = false;

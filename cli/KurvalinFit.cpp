@@ -1,10 +1,11 @@
 // kurvalin-fit: the window's job without the window. Loads one data file (counting raw
-// samples into bins), fits the model from the given initial values, prints the progress
-// text of every iteration and, after a successful fit, writes the result file. On
-// request it also writes the graph of the last state as an SVG file.
+// samples into bins), fits the model from the given initial values or from a start
+// estimated from the data, prints the progress text of every iteration and, after a
+// successful fit, writes the result file. On request it also writes the graph of the
+// last state as an SVG file and a report of the run (JSON or TSV) for scripts.
 //
-// Standard output carries the progress texts and nothing else; failures go to standard
-// error in the system's own words. Exit status: 0 fitted (and saved), 1 the fit
+// Standard output carries the progress texts and nothing else (or the report, when it
+// is sent there); failures go to standard error in the system's own words. Exit status: 0 fitted (and saved), 1 the fit
 // reached its limit or diverged, 2 bad options or a file that could not be read,
 // was refused, or could not be written.
 
@@ -12,9 +13,12 @@
 #include "DrawGraph.h"
 #include "FileReplacer.h"
 #include "KurvalinVersion.h"
+#include "FitStatistics.h"
 #include "Messages.h"
 #include "RecordingCanvas.h"
 #include "ResultFileWriter.h"
+#include "RunReport.h"
+#include "StartEstimate.h"
 #include "SvgCanvas.h"
 #include "WorkspaceRanges.h"
 #include "WorkspaceOperations.h"
@@ -61,6 +65,28 @@ Status WritePlot(FitWorkspace& ws, const FitOptions& options)
     return ReplaceFile(options.plotPath, graph.Document());
 }
 
+RunOutcome OutcomeOf(const Status& fitted)
+{
+    switch (fitted.code()) {
+    case StatusCode::Ok: return RunOutcome::Converged;
+    case StatusCode::LimitReached: return RunOutcome::Limit;
+    case StatusCode::Diverged: return RunOutcome::Diverged;
+    default: return RunOutcome::Refused;
+    }
+}
+
+// The report of the run, to its file (replaced safely) or to standard output.
+Status WriteReport(const RunRecord& record, const FitOptions& options)
+{
+    const std::string text = options.reportFormat == FitOptions::ReportFormat::Tsv
+                                 ? ReportTsvHeader() + ReportTsvRow(record)
+                                 : ReportJson(record, 2);
+    if (options.reportPath != "-") return ReplaceFile(options.reportPath, text);
+    WriteOut(text);
+    std::fflush(stdout);
+    return Status::Ok();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,22 +117,43 @@ int main(int argc, char** argv)
     ws->m_pointSize = options.pointSize;
     ws->m_curveWidth = options.curveWidth;
 
+    RunRecord record;
+    record.file = options.dataPath;
+    record.layout = options.layout;
+    record.bins = options.binCount;
+    record.start = options.initParam;
+    record.startEstimated = options.estimateStart;
+
     Status loaded = LoadDataFile(*ws, options.dataPath);
     if (!loaded.ok()) {
         ReportFailure(loaded);
+        record.message = MessageText(loaded);
+        if (!options.reportPath.empty()) {
+            Status reported = WriteReport(record, options);
+            if (!reported.ok()) ReportFailure(reported);
+        }
         return kExitTrouble;
     }
+    if (options.estimateStart) ws->m_initParam = EstimateStart(*ws);
+    record.start = ws->m_initParam;
 
+    // Standard output carries the progress texts, unless the report goes there.
+    const bool showProgress = options.reportPath != "-";
     std::string last;
     Status fitted = FitCurve(*ws, [&](const std::string& text) {
+        ++record.iterations;
         if (options.quiet) {
             last = text;
-        } else {
+        } else if (showProgress) {
             WriteOut(text);
         }
     });
-    if (options.quiet) WriteOut(last);
+    if (options.quiet && showProgress) WriteOut(last);
     std::fflush(stdout);
+    record.outcome = OutcomeOf(fitted);
+    record.message = MessageText(fitted);
+    record.parameters = ws->m_param;
+    record.statistics = ComputeFitStatistics(*ws, ws->m_param);
 
     int exitCode = fitted.ok() ? kExitFitted : kExitNotFitted;
     if (!fitted.ok()) {
@@ -124,6 +171,13 @@ int main(int argc, char** argv)
         Status saved = WriteResultFile(*ws, options.outputPath);
         if (!saved.ok()) {
             ReportFailure(saved);
+            exitCode = kExitTrouble;
+        }
+    }
+    if (!options.reportPath.empty()) {
+        Status reported = WriteReport(record, options);
+        if (!reported.ok()) {
+            ReportFailure(reported);
             exitCode = kExitTrouble;
         }
     }

@@ -1,0 +1,205 @@
+#include "RunReport.h"
+
+#include "Messages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kParamNames[4] = {"a", "b", "c", "d"};
+
+// A number, or null when it is absent or not finite (JSON has no infinity).
+Json Number(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value)) return nullptr;
+    return *value;
+}
+
+Json Params(const std::optional<std::array<double, 4>>& values)
+{
+    if (!values) return nullptr;
+    Json object = Json::object();
+    for (int k = 0; k < 4; ++k) object[kParamNames[k]] = Number((*values)[k]);
+    return object;
+}
+
+// The record as an ordered object: the keys in the order the header names them.
+Json RecordObject(const RunRecord& r)
+{
+    const bool pairs = r.layout == kFormatPairs;
+    const FitStatistics* s = r.statistics ? &*r.statistics : nullptr;
+    const ParamUncertainty* u = s != nullptr && s->m_uncertainty ? &*s->m_uncertainty : nullptr;
+
+    Json j;
+    j["file"] = r.file;
+    j["layout"] = pairs ? "pairs" : "samples";
+    j["bins"] = pairs ? Json(nullptr) : Json(r.bins);
+    j["points"] = s != nullptr ? Json(s->m_pointCount) : Json(nullptr);
+    j["start"] = Params(r.start);
+    j["start_estimated"] = r.startEstimated;
+    j["outcome"] = OutcomeKey(r.outcome);
+    j["message"] = r.message.empty() ? Json(nullptr) : Json(r.message);
+    j["iterations"] = r.iterations;
+    j["parameters"] = Params(r.parameters);
+    j["standard_errors"] = u != nullptr ? Params(u->m_standardError) : Json(nullptr);
+    if (u != nullptr) {
+        Json rows = Json::array();
+        for (const auto& row : u->m_correlation) {
+            Json values = Json::array();
+            for (double v : row) values.push_back(Number(v));
+            rows.push_back(values);
+        }
+        j["correlation"] = rows;
+    } else {
+        j["correlation"] = nullptr;
+    }
+    j["ssr"] = s != nullptr ? Number(s->m_sumOfSquares) : Json(nullptr);
+    j["dof"] = s != nullptr ? Json(s->m_degreesOfFreedom) : Json(nullptr);
+    j["reduced_chi_square"] = s != nullptr ? Number(s->m_residualVariance) : Json(nullptr);
+    j["r_squared"] = s != nullptr ? Number(s->m_rSquared) : Json(nullptr);
+    j["fwhm"] = s != nullptr ? Number(s->m_fwhm) : Json(nullptr);
+    j["fwhm_error"] = u != nullptr ? Number(u->m_fwhmError) : Json(nullptr);
+    j["area"] = s != nullptr ? Number(s->m_area) : Json(nullptr);
+    j["area_error"] = u != nullptr ? Number(u->m_areaError) : Json(nullptr);
+    j["not_available"] = s != nullptr && s->m_unavailable
+                             ? Json(StatsUnavailableKey(*s->m_unavailable))
+                             : Json(nullptr);
+    return j;
+}
+
+// The shortest text that reads back to the same double (std::to_chars guarantees it;
+// the JSON library's own form is sometimes a digit longer).
+std::string ShortestText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// A string as JSON, escaped by the library; invalid UTF-8 becomes U+FFFD.
+std::string StringText(const std::string& value)
+{
+    return Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The document laid out as the library lays it out, numbers in their shortest form.
+void Write(const Json& j, int indent, int depth, std::string& out)
+{
+    const bool pretty = indent >= 0;
+    auto newline = [&](int level) {
+        if (pretty) out += '\n' + std::string(static_cast<std::size_t>(indent * level), ' ');
+    };
+    if (j.is_object() || j.is_array()) {
+        const bool object = j.is_object();
+        if (j.empty()) {
+            out += object ? "{}" : "[]";
+            return;
+        }
+        out += object ? '{' : '[';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            newline(depth + 1);
+            if (object) out += StringText(it.key()) + (pretty ? ": " : ":");
+            Write(it.value(), indent, depth + 1, out);
+        }
+        newline(depth);
+        out += object ? '}' : ']';
+    } else if (j.is_number_float()) {
+        out += ShortestText(j.get<double>());
+    } else if (j.is_string()) {
+        out += StringText(j.get<std::string>());
+    } else {
+        out += j.dump();
+    }
+}
+
+// A TSV field: \ tab LF CR escaped, so a row stays one line of its columns.
+std::string TsvText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string TsvValue(const Json& j)
+{
+    if (j.is_null()) return "";
+    if (j.is_number_float()) return ShortestText(j.get<double>());
+    if (j.is_string()) {
+        // Through the JSON text and back, so invalid UTF-8 is replaced here too.
+        return TsvText(Json::parse(StringText(j.get<std::string>())).get<std::string>());
+    }
+    return j.dump();
+}
+
+// The columns of a record: the object's keys, with the parameter objects spread into
+// one column each and the correlation left out.
+template <typename Visit>
+void ForEachColumn(const Json& j, Visit visit)
+{
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "correlation") continue;
+        if (key == "start" || key == "parameters" || key == "standard_errors") {
+            for (const char* name : kParamNames) {
+                const std::string column = key == "start"        ? std::string("start_") + name
+                                           : key == "parameters" ? std::string(name)
+                                                                 : std::string(name) + "_error";
+                visit(column, it.value().is_null() ? Json(nullptr) : it.value()[name]);
+            }
+            continue;
+        }
+        visit(key, it.value());
+    }
+}
+
+std::string TsvLine(const RunRecord& record, bool header)
+{
+    std::string line;
+    bool first = true;
+    ForEachColumn(RecordObject(record), [&](const std::string& column, const Json& value) {
+        if (!first) line += '\t';
+        first = false;
+        line += header ? column : TsvValue(value);
+    });
+    return line + "\n";
+}
+
+}  // namespace
+
+const char* OutcomeKey(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Converged: return "converged";
+    case RunOutcome::Limit: return "limit";
+    case RunOutcome::Diverged: return "diverged";
+    case RunOutcome::Refused: break;
+    }
+    return "refused";
+}
+
+std::string ReportJson(const RunRecord& record, int indent)
+{
+    std::string out;
+    Write(RecordObject(record), indent, 0, out);
+    return out + "\n";
+}
+
+std::string ReportTsvHeader() { return TsvLine(RunRecord(), true); }
+
+std::string ReportTsvRow(const RunRecord& record) { return TsvLine(record, false); }
