@@ -6,9 +6,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,6 +22,32 @@ std::uint64_t Bits(double value)
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// The parameters after each iteration of the worked example, in order, from the file that
+// fit_reference.py reproduces independently (a ctest): the pinned values live there only.
+std::vector<GaussParams> ReferenceIterations()
+{
+    std::vector<GaussParams> iterations;
+    std::ifstream file(KURVALIN_FIT_REFERENCE_VALUES);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int number = 0;
+        fields >> number;
+        if (number != static_cast<int>(iterations.size()) + 1) return {};  // out of order
+        GaussParams p;
+        for (double& v : p) {
+            std::string hex;
+            fields >> hex;
+            char* end = nullptr;
+            v = std::strtod(hex.c_str(), &end);
+            if (hex.empty() || *end != '\0') return {};
+        }
+        iterations.push_back(p);
+    }
+    return iterations;
 }
 
 // The 200 points x = 0.05·i, y = 100·exp(−(x − 5)²/8) + 3.
@@ -89,6 +119,8 @@ TEST(RunFit, WorkedExampleConvergesAtIterationFour)
     auto ws = ExamplePeak();
     Status status;
     std::vector<std::string> texts = Fit(*ws, status);
+    const std::vector<GaussParams> reference = ReferenceIterations();
+    ASSERT_EQ(reference.size(), 4u) << KURVALIN_FIT_REFERENCE_VALUES;
     ASSERT_TRUE(status.ok());
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts.back(),
@@ -100,10 +132,7 @@ TEST(RunFit, WorkedExampleConvergesAtIterationFour)
               "d=3.000000e+000\t3.198950e-002\n");
     // Bit for bit as tests/core/fit_reference.py computes them in the required order
     // (one division by b·b instead of two already changes a and d).
-    EXPECT_EQ(Bits(ws->m_param[0]), Bits(0x1.8ffffffc983c8p+6));
-    EXPECT_EQ(Bits(ws->m_param[1]), Bits(0x1.fffffffef9ec2p+0));
-    EXPECT_EQ(Bits(ws->m_param[2]), Bits(0x1.4000000024f2cp+2));
-    EXPECT_EQ(Bits(ws->m_param[3]), Bits(0x1.80000050590cfp+1));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(ws->m_param[k]), Bits(reference[3][k])) << k;
 }
 
 TEST(RunFit, FirstIterationMatchesTheReference)
@@ -115,10 +144,80 @@ TEST(RunFit, FirstIterationMatchesTheReference)
     EXPECT_EQ(status, Status::Error(StatusCode::LimitReached));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].substr(0, texts[0].find('\n')), "計算回数 1/1");
-    EXPECT_EQ(Bits(ws->m_param[0]), Bits(0x1.61fa4e1e1bfcep+6));
-    EXPECT_EQ(Bits(ws->m_param[1]), Bits(0x1.e71e66a41cae3p+0));
-    EXPECT_EQ(Bits(ws->m_param[2]), Bits(0x1.3c521320f8048p+2));
-    EXPECT_EQ(Bits(ws->m_param[3]), Bits(0x1.49bc6972d59c6p+3));
+    const std::vector<GaussParams> reference = ReferenceIterations();
+    ASSERT_FALSE(reference.empty()) << KURVALIN_FIT_REFERENCE_VALUES;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(ws->m_param[k]), Bits(reference[0][k])) << k;
+}
+
+TEST(RunFit, EveryIterationMatchesTheReference)
+{
+    const std::vector<GaussParams> reference = ReferenceIterations();
+    ASSERT_FALSE(reference.empty()) << KURVALIN_FIT_REFERENCE_VALUES;
+    for (std::size_t n = 1; n <= reference.size(); ++n) {
+        auto ws = ExamplePeak();
+        ws->m_iterLimit = static_cast<int>(n);  // stops after iteration n
+        Status status;
+        EXPECT_EQ(Fit(*ws, status).size(), n);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(Bits(ws->m_param[k]), Bits(reference[n - 1][k]))
+                << "iteration " << n << ", parameter " << k;
+        }
+    }
+}
+
+TEST(RunFit, TablesOfTheCallerGiveTheSameFit)
+{
+    // Tables full of not-a-number values, then reused from a fit of 2000 other points:
+    // the fit reads no entry it has not written, and nothing carries over.
+    auto tables = std::make_unique<FitTables>();
+    for (double* column : {tables->t, tables->e, tables->p1, tables->p2}) {
+        for (int i = 0; i < kPointLimit; ++i) column[i] = std::nan("");
+    }
+    auto wide = OnModel({40.0, 20.0, 100.0, 2.0}, kPointLimit);
+    wide->m_initParam = {35.0, 18.0, 95.0, 1.0};
+    EXPECT_TRUE(RunFit(*wide, nullptr, *tables).ok());
+
+    auto given = ExamplePeak();
+    std::vector<std::string> givenTexts;
+    const Status givenStatus = RunFit(
+        *given, [&](const std::string& text) { givenTexts.push_back(text); }, *tables);
+    auto own = ExamplePeak();
+    Status ownStatus;
+    const std::vector<std::string> ownTexts = Fit(*own, ownStatus);
+    EXPECT_EQ(givenStatus, ownStatus);
+    EXPECT_EQ(givenTexts, ownTexts);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(given->m_param[k]), Bits(own->m_param[k])) << k;
+}
+
+TEST(RunFit, FitsOnSeveralThreadsAtOnceKeepApart)
+{
+    // Two different fits, each repeated on its own thread with its own tables, at the
+    // same time: any working memory shared between threads would mix their points.
+    auto peak = ExamplePeak();
+    auto wide = OnModel({40.0, 20.0, 100.0, 2.0}, kPointLimit);
+    wide->m_initParam = {35.0, 18.0, 95.0, 1.0};
+    std::vector<FitWorkspace*> alone{peak.get(), wide.get()};
+    std::vector<GaussParams> expected;
+    for (FitWorkspace* ws : alone) {
+        EXPECT_TRUE(RunFit(*ws, nullptr).ok());
+        expected.push_back(ws->m_param);
+    }
+
+    std::vector<int> mismatches(alone.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t j = 0; j < alone.size(); ++j) {
+        threads.emplace_back([&, j] {
+            auto tables = std::make_unique<FitTables>();
+            auto ws = std::make_unique<FitWorkspace>(*alone[j]);
+            for (int round = 0; round < 200; ++round) {
+                ws->m_param = {};
+                RunFit(*ws, nullptr, *tables);
+                if (ws->m_param != expected[j]) ++mismatches[j];
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(alone.size(), 0));
 }
 
 TEST(RunFit, PointsWithZeroYTakeNoPart)
