@@ -18,6 +18,27 @@ double GaussModel(double x, const GaussParams& p)
     return e * a + d;
 }
 
+double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p)
+{
+    if (ws.m_pointCount > kPointLimit) return std::nan("");
+    double sum = 0.0;
+    for (int i = 0; i < ws.m_pointCount; ++i) {
+        const DataPoint& point = ws.m_points[i];
+        if (point.y == 0.0) continue;
+        const double r = GaussModel(point.x, p) - point.y;
+        sum = sum + r * r;
+    }
+    return sum;
+}
+
+bool FitEndsWorse(double startSum, double endSum, double dataSum)
+{
+    if (!std::isfinite(endSum)) return true;
+    const double bound = std::sqrt(startSum) * (1.0 + kEndWorseRelative) +
+                         std::sqrt(dataSum) * kEndWorseOfData;
+    return std::sqrt(endSum) > bound;
+}
+
 std::string ProgressText(int iteration, int limit, const GaussParams& param,
                          const GaussParams& percent)
 {
@@ -175,5 +196,16 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
     // Leaving the loop before the limit means it converged; a limit of 0 or less runs
     // no iteration at all and counts as reaching it.
     if (n >= limit) return Status::Error(StatusCode::LimitReached);
+    // Every relative change is also small when all parameters run off to huge values at
+    // the same rate: a success must end with residuals no larger than those it began with.
+    double dataSum = 0.0;
+    for (int i = 0; i < pointCount; ++i) {
+        const double y = points[i].y;
+        if (y != 0.0) dataSum = dataSum + y * y;
+    }
+    if (FitEndsWorse(SumOfSquaredResiduals(ws, ws.m_initParam),
+                     SumOfSquaredResiduals(ws, param), dataSum)) {
+        return Status::Error(StatusCode::Diverged);
+    }
     return Status::Ok();
 }

@@ -1,5 +1,7 @@
 #include "GaussFit.h"
 
+#include "DataFileReader.h"
+
 #include "NumberFormat.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +349,125 @@ TEST(RunFit, DivergedFitKeepsItsLastIterate)
     ASSERT_EQ(status, Status::Error(StatusCode::Diverged));
     for (double v : ws->m_param) EXPECT_TRUE(std::isnan(v));
     EXPECT_NE(texts[0].find("a=-1.#IND00e+000\t"), std::string::npos) << texts[0];
+}
+
+TEST(SumOfSquaredResiduals, SumsOverThePointsTheFitUses)
+{
+    // A model of height 0 is the constant d exactly, so every residual is d − y.
+    auto ws = std::make_unique<FitWorkspace>();
+    const double ys[] = {1.0, 0.0, 4.0, -3.0, 0.0, 2.5};
+    for (int i = 0; i < 6; ++i) ws->m_points[i] = {0.5 * i, ys[i]};
+    ws->m_points[6] = {9.0, 100.0};  // beyond m_pointCount
+    ws->m_pointCount = 6;
+    // (2 − 1)² + (2 − 4)² + (2 + 3)² + (2 − 2.5)², the y = 0 points left out.
+    EXPECT_EQ(SumOfSquaredResiduals(*ws, {0.0, 1.0, 0.0, 2.0}), 30.25);
+    EXPECT_EQ(SumOfSquaredResiduals(*OnModel(kExact, 60), kExact), 0.0);
+    ws->m_pointCount = kPointLimit + 1;
+    EXPECT_TRUE(std::isnan(SumOfSquaredResiduals(*ws, {0.0, 1.0, 0.0, 2.0})));
+}
+
+// The margin of FitEndsWorse on the roots of the sums: √end against
+// √start·(1 + kEndWorseRelative) + √data·kEndWorseOfData.
+struct WorseCase {
+    const char* name;
+    double startRoot;
+    double endRoot;
+    double dataRoot;
+    bool worse;
+};
+
+void PrintTo(const WorseCase& c, std::ostream* os) { *os << c.name; }
+
+class EndsWorse : public testing::TestWithParam<WorseCase> {};
+
+TEST_P(EndsWorse, JudgesTheEndAgainstTheStart)
+{
+    const WorseCase& c = GetParam();
+    EXPECT_EQ(FitEndsWorse(c.startRoot * c.startRoot, c.endRoot * c.endRoot,
+                           c.dataRoot * c.dataRoot),
+              c.worse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndsWorse,
+    testing::Values(
+        WorseCase{"Better", 10.0, 3.0, 100.0, false},
+        WorseCase{"Equal", 10.0, 10.0, 100.0, false},
+        WorseCase{"WithinTheRelativeMargin", 1e3, 1e3 * (1 + 0.9e-6), 0.0, false},
+        WorseCase{"BeyondTheRelativeMargin", 1e3, 1e3 * (1 + 1.1e-6), 0.0, true},
+        // A start whose residuals are rounding only: the data's size sets the margin.
+        WorseCase{"ZeroStartWithinTheDataMargin", 0.0, 0.9e-12 * 1e4, 1e4, false},
+        WorseCase{"ZeroStartBeyondTheDataMargin", 0.0, 1.1e-12 * 1e4, 1e4, true},
+        WorseCase{"RunOff", 285.0, 1.5e51, 2e3, true},
+        WorseCase{"EndInfinite", 285.0, INFINITY, 2e3, true},
+        WorseCase{"EndNotANumber", 285.0, NAN, 2e3, true},
+        WorseCase{"StartInfinite", INFINITY, 1e150, 2e3, false},
+        WorseCase{"StartNotANumber", NAN, 1.0, 2e3, false}),
+    [](const testing::TestParamInfo<WorseCase>& info) { return std::string(info.param.name); });
+
+std::unique_ptr<FitWorkspace> ExampleSamples()
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_binCount = 500;
+    if (!ReadSampleFile(*ws, KURVALIN_EXAMPLES_DIR "/samples.txt").ok()) return nullptr;
+    return ws;
+}
+
+TEST(RunFit, ParametersRunningOffTogetherAreNotASuccess)
+{
+    // From 1, 1, 0, 0 every parameter grows at nearly the same rate, so the relative
+    // changes fall below 1 % with a ≈ 2.4·10^77: the iterations stay as they are, but
+    // the fit ends worse than it began.
+    auto ws = ExampleSamples();
+    ASSERT_TRUE(ws);
+    ws->m_initParam = {1.0, 1.0, 0.0, 0.0};
+    ws->m_fitDone = 0;
+    Status status;
+    const std::vector<std::string> texts = Fit(*ws, status);
+    EXPECT_EQ(status, Status::Error(StatusCode::Diverged));
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts.back().substr(0, texts.back().find("\nb=")),
+              "計算回数 9/200\n変数\t収束判定(％)\na=2.402362e+077\t9.573472e-003");
+    EXPECT_GT(ws->m_param[0], 1e77);  // the last iterate is kept
+    EXPECT_EQ(ws->m_fitDone, 0);
+}
+
+TEST(RunFit, StartAtTheOptimumStillSucceeds)
+{
+    // Noisy data: the histogram of the example samples, fitted to the last digits first.
+    auto ws = ExampleSamples();
+    ASSERT_TRUE(ws);
+    ws->m_initParam = {40.0, 1.0, 10.0, 0.0};
+    ws->m_convPercent = 1e-9;
+    ASSERT_TRUE(RunFit(*ws, nullptr).ok());
+    ws->m_initParam = ws->m_param;
+    ws->m_convPercent = 1.0;
+    Status status;
+    EXPECT_EQ(Fit(*ws, status).size(), 1u);
+    EXPECT_TRUE(status.ok());
+}
+
+TEST(RunFit, StartAtTheOptimumWithRoundingResidualsStillSucceeds)
+{
+    // Points on the model as another order of operations rounds it: residuals of a unit
+    // in the last place, and a first step that moves them by as much, so that the end's
+    // sum is several times the start's, yet no worse than rounding.
+    const GaussParams p{54.831843255140612, 1.9120177957376026, 1.6309316505796347,
+                        984.35008727753632};
+    auto ws = std::make_unique<FitWorkspace>();
+    for (int i = 0; i < 60; ++i) {
+        const double x = -3.0 + 0.1 * i;
+        ws->m_points[i] = {x, p[0] * std::exp(-(x - p[2]) * (x - p[2]) / (2 * p[1] * p[1])) + p[3]};
+    }
+    ws->m_pointCount = 60;
+    ws->m_initParam = p;
+    Status status;
+    EXPECT_EQ(Fit(*ws, status).size(), 1u);
+    EXPECT_TRUE(status.ok());
+    const double start = SumOfSquaredResiduals(*ws, p);
+    const double end = SumOfSquaredResiduals(*ws, ws->m_param);
+    EXPECT_GT(start, 0.0);
+    EXPECT_GT(end, 2.0 * start);  // a margin relative to the start alone would refuse it
 }
 
 }  // namespace
