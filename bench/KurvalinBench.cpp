@@ -113,8 +113,10 @@ void BM_FitIteration2000(benchmark::State& state)
 {
     auto ws = FitData();
     const FitProgress noProgress;  // empty: no progress text is made
+    // The caller's working memory, as a batch of fits would keep it: no allocation per fit.
+    auto tables = std::make_unique<FitTables>();
     for (auto _ : state) {
-        const Status status = RunFit(*ws, noProgress);
+        const Status status = RunFit(*ws, noProgress, *tables);
         benchmark::DoNotOptimize(ws->m_param.data());
         benchmark::ClobberMemory();
         // One iteration with four finite parameters ends at the limit.

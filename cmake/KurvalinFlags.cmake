@@ -12,3 +12,8 @@ if(KURVALIN_SANITIZE)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fit's vector loop is compiled twice, for AVX2 and for any x86-64, and the processor
+# picks one at start-up. OFF compiles only the second, so that a test run on an AVX2
+# machine checks it too; the values are the same either way.
+option(KURVALIN_VECTOR_CLONES "Compile the fit's vector loop for AVX2 besides the default" ON)

@@ -3,6 +3,7 @@
 #include "NumberFormat.h"
 
 #include <cmath>
+#include <memory>
 
 double GaussModel(double x, const GaussParams& p)
 {
@@ -15,6 +16,27 @@ double GaussModel(double x, const GaussParams& p)
     t = t / b;
     const double e = std::exp(t);
     return e * a + d;
+}
+
+double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p)
+{
+    if (ws.m_pointCount > kPointLimit) return std::nan("");
+    double sum = 0.0;
+    for (int i = 0; i < ws.m_pointCount; ++i) {
+        const DataPoint& point = ws.m_points[i];
+        if (point.y == 0.0) continue;
+        const double r = GaussModel(point.x, p) - point.y;
+        sum = sum + r * r;
+    }
+    return sum;
+}
+
+bool FitEndsWorse(double startSum, double endSum, double dataSum)
+{
+    if (!std::isfinite(endSum)) return true;
+    const double bound = std::sqrt(startSum) * (1.0 + kEndWorseRelative) +
+                         std::sqrt(dataSum) * kEndWorseOfData;
+    return std::sqrt(endSum) > bound;
 }
 
 std::string ProgressText(int iteration, int limit, const GaussParams& param,
@@ -40,29 +62,22 @@ std::string ProgressText(int iteration, int limit, const GaussParams& param,
 
 namespace {
 
-// The working tables of one fit, a column per quantity so that the first loop of an
-// iteration runs on contiguous values. Rows are indexed by the point's own index.
-struct FitTables {
-    double t[kPointLimit];   // the exponent −(x − c)(x − c)/2/b/b
-    double e[kPointLimit];   // its exponential, J_i0
-    double p1[kPointLimit];  // (x − c)·a·(x − c)/b/b/b: J_i1 without its last factor e
-    double p2[kPointLimit];  // (x − c)·a/b/b: J_i2 without its last factor e
-};
-
 // Every division of an iteration, as one loop without branches over all points, so that
 // the compiler runs it on several points at once: each value is still computed by
 // exactly the operations, in exactly the order, written here (lanes of a vector round
 // as single operations do, and nothing is fused). The last factor of J_i1 and J_i2,
 // the exponential, is multiplied in afterwards, which is the same last operation.
 // Values for points with y = 0 are computed and never read. Where the processor has
-// AVX2 the loop runs four points at a time, else two.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define KURVALIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// AVX2 the loop runs four points at a time, else two. The build option
+// KURVALIN_VECTOR_CLONES=OFF compiles only the two-at-a-time path, so that tests on an
+// AVX2 machine run it too.
+#if KURVALIN_VECTOR_CLONES && defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define KURVALIN_FIT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
-#define KURVALIN_VECTOR_CLONES
+#define KURVALIN_FIT_CLONES
 #endif
 
-KURVALIN_VECTOR_CLONES
+KURVALIN_FIT_CLONES
 void Quotients(const DataPoint* points, int n, double a, double b, double c, FitTables& t)
 {
     for (int i = 0; i < n; ++i) {
@@ -106,10 +121,16 @@ void Solve(double N[4][4], double g[4], double s[4])
 
 Status RunFit(FitWorkspace& ws, const FitProgress& progress)
 {
+    // Default-initialised, not zero-filled: the fit writes every entry it reads.
+    std::unique_ptr<FitTables> tables(new FitTables);
+    return RunFit(ws, progress, *tables);
+}
+
+Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
+{
     const int pointCount = ws.m_pointCount;
     if (pointCount > kPointLimit) return Status::TooMuch(kPointLimit);
 
-    static thread_local FitTables tables;
     const DataPoint* points = ws.m_points.data();
     GaussParams& param = ws.m_param;
     param = ws.m_initParam;
@@ -175,5 +196,16 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress)
     // Leaving the loop before the limit means it converged; a limit of 0 or less runs
     // no iteration at all and counts as reaching it.
     if (n >= limit) return Status::Error(StatusCode::LimitReached);
+    // Every relative change is also small when all parameters run off to huge values at
+    // the same rate: a success must end with residuals no larger than those it began with.
+    double dataSum = 0.0;
+    for (int i = 0; i < pointCount; ++i) {
+        const double y = points[i].y;
+        if (y != 0.0) dataSum = dataSum + y * y;
+    }
+    if (FitEndsWorse(SumOfSquaredResiduals(ws, ws.m_initParam),
+                     SumOfSquaredResiduals(ws, param), dataSum)) {
+        return Status::Error(StatusCode::Diverged);
+    }
     return Status::Ok();
 }
