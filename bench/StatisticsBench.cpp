@@ -3,8 +3,8 @@
 // BM_Statistics2000: ComputeFitStatistics over 2000 points at the fitted parameters.
 // BM_FitIteration2000: RunFit limited to one iteration over the same 2000 points.
 // Target: the statistics take at most the time of the one iteration.
-//   build/bench/kurvalin_statistics_bench --benchmark_repetitions=20 \
-//       --benchmark_report_aggregates_only=true
+//   build/bench/kurvalin_statistics_bench --benchmark_repetitions=20
+//     --benchmark_report_aggregates_only=true
 #include "FitStatistics.h"
 #include "FitWorkspace.h"
 #include "GaussFit.h"

@@ -16,29 +16,38 @@ constexpr long double kSqrtTwoPi = 2.506628274631000502415765284811045253L;
 // small is indistinguishable from an exact dependency.
 constexpr long double kPivotTolerance = 0x1p-43L;
 
-bool IsFinite(long double v) { return std::isfinite(v); }
+bool IsFinite(long double v)
+{
+    return std::isfinite(v);
+}
 
-// Points are taken a block at a time: the exponents of the whole block in one loop that
-// the compiler runs as vectors, the exponentials one scalar call each for the points that
-// take part, then the sums over the block as four interleaved lanes of double sums, again
-// vectors. Each block's lanes are added into long double totals, so no double sum runs
-// over more than kBlock / kLanes terms and the totals keep the blocks' accuracy.
+// Points are taken a block at a time: the exponents of kBlock points of the workspace in
+// one loop that the compiler runs as vectors, the exponentials one scalar call each for
+// the points that take part, packed into a block, then the sums over that block as
+// kLanes interleaved lanes of double sums, again vectors. Each block's lanes are added
+// into long double totals, so no double sum runs over more than kBlock / kLanes terms.
 constexpr int kBlock = 64;
 constexpr int kLanes = 4;
 
 // The sums' order in the lane arrays.
 enum Sum { kAA, kAB, kAC, kAD, kBB, kBC, kBD, kCC, kCD, kSquares, kY, kSumCount };
 
-// One block of points; a point that takes no part has e = 0, r = 0, y = 0 and x − c = 0,
-// which adds nothing to any sum. Where the exponential is 0, x − c is set to 0 as well:
-// the derivatives are then exactly 0, their limit (the exponential decays faster than
-// any power grows), even where (x − c)/b would overflow.
+// One block of the points that take part, in their order; entries after the last point
+// are 0, which adds nothing to any sum. Where the exponential is 0, x − c is set to 0 as
+// well: the derivatives are then exactly 0, their limit (the exponential decays faster
+// than any power grows), even where (x − c)/b would overflow. Packing the points that
+// take part makes every sum independent of where the points with y = 0 lie.
 struct Block {
-    double t[kBlock];   // −(x − c)(x − c)/2/b/b
-    double dx[kBlock];  // x − c
     double e[kBlock];
+    double dx[kBlock];  // x − c
     double r[kBlock];
     double y[kBlock];
+};
+
+// The exponents and x − c of a run of points in the workspace's order.
+struct Exponent {
+    double t[kBlock];  // −(x − c)(x − c)/2/b/b
+    double dx[kBlock];
 };
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
@@ -49,7 +58,7 @@ struct Block {
 
 // The exponents as GaussModel forms them, and x − c.
 KURVALIN_VECTOR_CLONES
-void Exponents(const DataPoint* points, int m, double b, double c, Block& bl)
+void Exponents(const DataPoint* points, int m, double b, double c, Exponent& ex)
 {
     for (int i = 0; i < m; ++i) {
         const double dx = points[i].x - c;
@@ -58,10 +67,29 @@ void Exponents(const DataPoint* points, int m, double b, double c, Block& bl)
         t = t / 2.0;
         t = t / b;
         t = t / b;
-        bl.t[i] = t;
-        bl.dx[i] = dx;
-        bl.y[i] = points[i].y;
+        ex.t[i] = t;
+        ex.dx[i] = dx;
     }
+}
+
+// Σ p·q and Σ p over a block, in kLanes interleaved lanes: one loop per sum, so that the
+// lanes become the elements of one vector.
+inline void AddProducts(const double* p, const double* q, long double& total)
+{
+    double lane[kLanes] = {};
+    for (int i = 0; i < kBlock; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) lane[l] += p[i + l] * q[i + l];
+    }
+    for (int l = 0; l < kLanes; ++l) total += lane[l];
+}
+
+inline void AddValues(const double* p, long double& total)
+{
+    double lane[kLanes] = {};
+    for (int i = 0; i < kBlock; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) lane[l] += p[i + l];
+    }
+    for (int l = 0; l < kLanes; ++l) total += lane[l];
 }
 
 // The block's share of JᵀJ, SSR and Σy, with J = (e, jc·u, jc, 1), u = (x − c)/b and
@@ -70,30 +98,23 @@ void Exponents(const DataPoint* points, int m, double b, double c, Block& bl)
 KURVALIN_VECTOR_CLONES
 void SumBlock(const Block& bl, double a, double invB, long double total[kSumCount])
 {
-    double lane[kSumCount][kLanes] = {};
-    for (int i = 0; i < kBlock; i += kLanes) {
-        for (int l = 0; l < kLanes; ++l) {
-            const double e = bl.e[i + l];
-            const double u = bl.dx[i + l] * invB;
-            const double jc = a * e * u * invB;
-            const double jb = jc * u;
-            const double r = bl.r[i + l];
-            lane[kAA][l] += e * e;
-            lane[kAB][l] += e * jb;
-            lane[kAC][l] += e * jc;
-            lane[kAD][l] += e;
-            lane[kBB][l] += jb * jb;
-            lane[kBC][l] += jb * jc;
-            lane[kBD][l] += jb;
-            lane[kCC][l] += jc * jc;
-            lane[kCD][l] += jc;
-            lane[kSquares][l] += r * r;
-            lane[kY][l] += bl.y[i + l];
-        }
+    double jb[kBlock], jc[kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+        const double u = bl.dx[i] * invB;
+        jc[i] = a * bl.e[i] * u * invB;
+        jb[i] = jc[i] * u;
     }
-    for (int k = 0; k < kSumCount; ++k) {
-        for (int l = 0; l < kLanes; ++l) total[k] += lane[k][l];
-    }
+    AddProducts(bl.e, bl.e, total[kAA]);
+    AddProducts(bl.e, jb, total[kAB]);
+    AddProducts(bl.e, jc, total[kAC]);
+    AddValues(bl.e, total[kAD]);
+    AddProducts(jb, jb, total[kBB]);
+    AddProducts(jb, jc, total[kBC]);
+    AddValues(jb, total[kBD]);
+    AddProducts(jc, jc, total[kCC]);
+    AddValues(jc, total[kCD]);
+    AddProducts(bl.r, bl.r, total[kSquares]);
+    AddValues(bl.y, total[kY]);
 }
 
 // The sums of one pass over the points that take part.
@@ -109,62 +130,64 @@ PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p)
     const double a = p[0], b = p[1], c = p[2], d = p[3];
     const double invB = 1.0 / b;
     PointSums s;
+    Exponent ex;
     Block bl;
+    int k = 0;  // points in bl
     for (int first = 0; first < count; first += kBlock) {
         const int m = std::min(kBlock, count - first);
-        Exponents(points + first, m, b, c, bl);
+        Exponents(points + first, m, b, c, ex);
         for (int i = 0; i < m; ++i) {
-            const double y = bl.y[i];
-            if (y == 0.0) {
-                bl.dx[i] = bl.e[i] = bl.r[i] = 0.0;
-                continue;
+            const double y = points[first + i].y;
+            if (y == 0.0) continue;
+            const double e = std::exp(ex.t[i]);
+            bl.e[k] = e;
+            bl.dx[k] = e == 0.0 ? 0.0 : ex.dx[i];
+            bl.r[k] = e * a + d - y;
+            bl.y[k] = y;
+            if (++k == kBlock) {
+                SumBlock(bl, a, invB, s.total);
+                s.count += k;
+                k = 0;
             }
-            const double e = std::exp(bl.t[i]);
-            bl.e[i] = e;
-            bl.r[i] = e * a + d - y;
-            if (e == 0.0) bl.dx[i] = 0.0;
-            ++s.count;
         }
-        for (int i = m; i < kBlock; ++i) bl.dx[i] = bl.e[i] = bl.r[i] = bl.y[i] = 0.0;
+    }
+    if (k > 0) {
+        for (int i = k; i < kBlock; ++i) bl.e[i] = bl.dx[i] = bl.r[i] = bl.y[i] = 0.0;
         SumBlock(bl, a, invB, s.total);
+        s.count += k;
     }
     return s;
 }
 
-// Σ(y − ȳ)² over the points that take part, with the rounding of ȳ corrected by the sum
-// of the deviations; blocks and lanes as in SumBlock. A point with y = 0 is masked by a
-// factor 0 rather than skipped, which keeps the loop free of branches.
+// Σv² and Σv over a block of deviations.
 KURVALIN_VECTOR_CLONES
+void SumDeviations(const double (&v)[kBlock], long double& squares, long double& sum)
+{
+    AddProducts(v, v, squares);
+    AddValues(v, sum);
+}
+
+// Σ(y − ȳ)² over the points that take part, packed into blocks as in SumPoints, with
+// the rounding of ȳ corrected by the sum of the deviations.
 long double TotalSquares(const DataPoint* points, int count, int n, double meanY)
 {
-    long double squares = 0.0L, deviations = 0.0L;
-    for (int first = 0; first < count; first += kBlock) {
-        const int m = std::min(kBlock, count - first);
-        const DataPoint* block = points + first;
-        double sq[kLanes] = {}, dev[kLanes] = {};
-        int i = 0;
-        for (; i + kLanes <= m; i += kLanes) {
-            for (int l = 0; l < kLanes; ++l) {
-                const double y = block[i + l].y;
-                const double keep = y != 0.0;
-                const double v = (y - meanY) * keep;
-                sq[l] += v * v;
-                dev[l] += v;
-            }
-        }
-        for (; i < m; ++i) {
-            const double y = block[i].y;
-            const double keep = y != 0.0;
-            const double v = (y - meanY) * keep;
-            sq[0] += v * v;
-            dev[0] += v;
-        }
-        for (int l = 0; l < kLanes; ++l) {
-            squares += sq[l];
-            deviations += dev[l];
+    long double squares = 0.0L, sum = 0.0L;
+    double v[kBlock];
+    int k = 0;
+    for (int i = 0; i < count; ++i) {
+        const double y = points[i].y;
+        if (y == 0.0) continue;
+        v[k] = y - meanY;
+        if (++k == kBlock) {
+            SumDeviations(v, squares, sum);
+            k = 0;
         }
     }
-    return squares - deviations * deviations / n;
+    if (k > 0) {
+        for (int i = k; i < kBlock; ++i) v[i] = 0.0;
+        SumDeviations(v, squares, sum);
+    }
+    return squares - sum * sum / n;
 }
 
 // M = L⁻¹, lower triangular, so that (D·N·D)⁻¹ = MᵀM.
@@ -194,8 +217,7 @@ long double QuadraticForm(const NormalMatrix& M, const std::array<long double, 4
     return sum;
 }
 
-ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance,
-                             const GaussParams& p)
+ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance, const GaussParams& p)
 {
     const NormalMatrix M = InverseLower(f.m_lower);
     NormalMatrix inverse{};  // (D·N·D)⁻¹ = MᵀM
@@ -211,10 +233,9 @@ ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance,
     ParamUncertainty u;
     for (int j = 0; j < 4; ++j) {
         for (int k = 0; k < 4; ++k) {
-            u.m_covariance[j][k] =
-                static_cast<double>(variance * D[j] * D[k] * inverse[j][k]);
-            u.m_correlation[j][k] = static_cast<double>(
-                inverse[j][k] / std::sqrt(inverse[j][j] * inverse[k][k]));
+            u.m_covariance[j][k] = static_cast<double>(variance * D[j] * D[k] * inverse[j][k]);
+            u.m_correlation[j][k] =
+                static_cast<double>(inverse[j][k] / std::sqrt(inverse[j][j] * inverse[k][k]));
         }
         u.m_standardError[j] = static_cast<double>(s * D[j] * std::sqrt(inverse[j][j]));
     }
@@ -230,14 +251,14 @@ ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance,
 const char* StatsUnavailableKey(StatsUnavailable reason)
 {
     switch (reason) {
-    case StatsUnavailable::NotFinite:
-        return "not_finite";
-    case StatsUnavailable::TooFewPoints:
-        return "too_few_points";
-    case StatsUnavailable::Singular:
-        return "singular";
-    case StatsUnavailable::NotPositiveDefinite:
-        return "not_positive_definite";
+        case StatsUnavailable::NotFinite:
+            return "not_finite";
+        case StatsUnavailable::TooFewPoints:
+            return "too_few_points";
+        case StatsUnavailable::Singular:
+            return "singular";
+        case StatsUnavailable::NotPositiveDefinite:
+            return "not_positive_definite";
     }
     return "";
 }

@@ -47,19 +47,19 @@ using ParamMatrix = std::array<std::array<double, 4>, 4>;  // rows and columns a
 
 // Everything that needs (JᵀJ)⁻¹.
 struct ParamUncertainty {
-    ParamMatrix m_covariance{};         // s²·(JᵀJ)⁻¹
-    ParamMatrix m_correlation{};        // covariance_jk / (error_j · error_k); 1 on the
-                                        // diagonal; defined even when s² = 0
+    ParamMatrix m_covariance{};               // s²·(JᵀJ)⁻¹
+    ParamMatrix m_correlation{};              // covariance_jk / (error_j · error_k); 1 on the
+                                              // diagonal; defined even when s² = 0
     std::array<double, 4> m_standardError{};  // √covariance_kk
     double m_fwhmError = 0.0;
     double m_areaError = 0.0;
 };
 
 struct FitStatistics {
-    int m_pointCount = 0;        // n: points with y ≠ 0
-    int m_degreesOfFreedom = 0;  // n − 4, negative when n < 4
-    double m_sumOfSquares = 0.0;                // SSR
-    std::optional<double> m_residualVariance;   // s²; only when n > 4
+    int m_pointCount = 0;                      // n: points with y ≠ 0
+    int m_degreesOfFreedom = 0;                // n − 4, negative when n < 4
+    double m_sumOfSquares = 0.0;               // SSR
+    std::optional<double> m_residualVariance;  // s²; only when n > 4
     // Absent when Σ(y − ȳ)² = 0: all y equal (or n = 0), where 1 − SSR/0 means nothing.
     std::optional<double> m_rSquared;
     double m_fwhm = 0.0;
