@@ -28,3 +28,18 @@ std::string MessageText(const Status& status)
     }
     return std::string();
 }
+
+std::string NotAvailableText(StatsUnavailable reason)
+{
+    switch (reason) {
+    case StatsUnavailable::NotFinite:
+        return "変数かモデルの値が有限の数ではありません";
+    case StatsUnavailable::TooFewPoints:
+        return "フィットに使った点が 4 個以下です";
+    case StatsUnavailable::Singular:
+        return "点から 4 つの変数が決まりません（行列が特異です）";
+    case StatsUnavailable::NotPositiveDefinite:
+        return "行列が正定値ではありません";
+    }
+    return std::string();
+}
