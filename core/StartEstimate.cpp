@@ -97,11 +97,10 @@ bool DampedStep(const Normal& ne, double lambda, double step[4])
 
 // Levenberg–Marquardt on the series from `m`, at most `evaluations` passes over it.
 // Returns the cost at the parameters it ends on.
-double Refine(const Series& s, Model& m, int evaluations)
+double Refine(const Series& s, Model& m, int evaluations, double lambda = 1e-3)
 {
     Normal here, there;
     Accumulate(s, m, here);
-    double lambda = 1e-3;
     while (--evaluations > 0) {
         double step[4];
         if (!DampedStep(here, lambda, step)) {
@@ -184,11 +183,12 @@ bool Crossing(const Series& r, const std::vector<double>& s, int i, int dir, dou
 }
 
 // The rule: the extreme of the smoothed series above (peak) or below (dip) the
-// baseline taken from the data's ends, and its width at half height.
-Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign)
+// baseline, among the points first .. last - 1, and its width at half height.
+Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign,
+             int first, int last)
 {
-    int top = 0;
-    for (int i = 1; i < r.size(); ++i) {
+    int top = first;
+    for (int i = first + 1; i < last; ++i) {
         if (sign * s[i] > sign * s[top]) top = i;
     }
     Model m;
@@ -209,6 +209,105 @@ Model ByRule(const Series& r, const std::vector<double>& s, double base, double 
     // The working x spans [−1, 1]; a width far below a point's spacing says nothing.
     m.b = std::max(m.b, 1e-3 / r.size());
     return m;
+}
+
+// The best of the rule's candidates, a peak and a dip each at three widths, after a
+// short refinement on the series: the two best go on to convergence.
+Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& scratch)
+{
+    const int m = r.size();
+    // A moving average against noise, and the baseline from each end.
+    const int reach = m >= 40 ? std::max(1, m / 40) : (m >= 10 ? 1 : 0);
+    smooth.assign(m, 0.0);
+    for (int i = 0; i < m; ++i) {
+        const int lo = std::max(0, i - reach), hi = std::min(m - 1, i + reach);
+        double sum = 0.0;
+        for (int k = lo; k <= hi; ++k) sum += r.v[k];
+        smooth[i] = sum / (hi - lo + 1);
+    }
+    const int endCount = std::max(1, m / 10);
+    const double left = Median(scratch, r.v.data(), endCount);
+    const double right = Median(scratch, r.v.data() + m - endCount, endCount);
+
+    constexpr int kCount = 6;
+    Model candidates[kCount];
+    candidates[0] = ByRule(r, smooth, std::min(left, right), +1.0, 0, m);
+    candidates[1] = ByRule(r, smooth, std::max(left, right), -1.0, 0, m);
+    for (int k = 0; k < 2; ++k) {
+        candidates[2 + k] = candidates[k];
+        candidates[2 + k].b *= 3.0;
+        candidates[4 + k] = candidates[k];
+        candidates[4 + k].b /= 3.0;
+    }
+    double costs[kCount];
+    int order[kCount];
+    for (int k = 0; k < kCount; ++k) {
+        Profile(r, candidates[k]);
+        costs[k] = Refine(r, candidates[k], 8);
+        order[k] = k;
+    }
+    std::stable_sort(order, order + kCount, [&](int l, int h) { return costs[l] < costs[h]; });
+    Model best = candidates[order[0]];
+    const double bestCost = Refine(r, best, 40);
+    Model second = candidates[order[1]];
+    return Refine(r, second, 40) < bestCost ? second : best;
+}
+
+// Counts of raw samples, each y a small whole number: the reduced copy and the rule see
+// little but noise there, while the samples themselves still show the peak. Its centre
+// and width from the weighted median and median absolute deviation of x.
+bool IsSparseCount(const std::vector<DataPoint>& points, std::vector<double>& scratch)
+{
+    scratch.clear();
+    for (const DataPoint& p : points) {
+        if (!(p.y >= 1.0 && p.y <= 1e15 && p.y == std::floor(p.y))) return false;
+        scratch.push_back(p.y);
+    }
+    return Median(scratch, scratch.data(), static_cast<int>(scratch.size())) <= 4.0;
+}
+
+double WeightedMedian(const std::vector<DataPoint>& sorted)
+{
+    double total = 0.0;
+    for (const DataPoint& p : sorted) total += p.y;
+    double sum = 0.0;
+    for (const DataPoint& p : sorted) {
+        sum += p.y;
+        if (sum >= 0.5 * total) return p.x;
+    }
+    return sorted.back().x;
+}
+
+Model FromCounts(const Series& all, const std::vector<DataPoint>& points,
+                 std::vector<DataPoint>& pairs)
+{
+    pairs.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) pairs[i] = {all.u[i], points[i].y};
+    Model m;
+    m.c = WeightedMedian(pairs);
+    for (DataPoint& p : pairs) p.x = std::fabs(p.x - m.c);
+    std::sort(pairs.begin(), pairs.end(),
+              [](const DataPoint& l, const DataPoint& r) { return l.x < r.x; });
+    m.b = std::max(1.4826 * WeightedMedian(pairs), 1e-3 / all.size());
+    return m;
+}
+
+// Narrow peaks lose their shape in the reduced copy: converge on the full series, and
+// also try the rule again on it, near the centre found in the reduced copy.
+Model Polish(const Series& all, const Model& coarse, double spacing)
+{
+    Model m = coarse;
+    const double cost = Refine(all, m, 8, 1e-6);
+    if (coarse.b > 3.0 * spacing) return m;
+    const double reach = 3.0 * std::max(coarse.b, spacing);
+    const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
+    const auto hi = std::upper_bound(all.u.begin(), all.u.end(), coarse.c + reach);
+    if (hi - lo < 1) return m;
+    Model narrow = ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
+                          static_cast<int>(lo - all.u.begin()),
+                          static_cast<int>(hi - all.u.begin()));
+    Profile(all, narrow);
+    return Refine(all, narrow, 12) < cost ? narrow : m;
 }
 
 }  // namespace
@@ -250,7 +349,7 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         return {0.0, width, xMid, std::isfinite(mean) ? mean : yMid};
     }
 
-    // The working copy: u in [−1, 1], v in [−1, 1].
+    // The working copy: u and v in [−1, 1].
     m_all.u.resize(n);
     m_all.v.resize(n);
     for (int i = 0; i < n; ++i) {
@@ -274,46 +373,16 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         }
         reduced = &m_reduced;
     }
-    const Series& r = *reduced;
-    const int m = r.size();
 
-    // A moving average against noise, and the baseline from each end.
-    const int reach = m >= 40 ? std::max(1, m / 40) : (m >= 10 ? 1 : 0);
-    m_smooth.assign(m, 0.0);
-    for (int i = 0; i < m; ++i) {
-        const int lo = std::max(0, i - reach), hi = std::min(m - 1, i + reach);
-        double sum = 0.0;
-        for (int k = lo; k <= hi; ++k) sum += r.v[k];
-        m_smooth[i] = sum / (hi - lo + 1);
+    Model best;
+    if (IsSparseCount(m_sorted, m_scratch)) {
+        best = FromCounts(m_all, m_sorted, m_pairs);
+        Profile(*reduced, best);
+        Refine(*reduced, best, 40);
+    } else {
+        best = Search(*reduced, m_smooth, m_scratch);
     }
-    const int endCount = std::max(1, m / 10);
-    const double left = Median(m_scratch, r.v.data(), endCount);
-    const double right = Median(m_scratch, r.v.data() + m - endCount, endCount);
-
-    // Candidates by rule, each with its best height and baseline for its centre and
-    // width; the two cheapest are refined on the reduced series.
-    Model candidates[6];
-    candidates[0] = ByRule(r, m_smooth, std::min(left, right), +1.0);
-    candidates[1] = ByRule(r, m_smooth, std::max(left, right), -1.0);
-    for (int k = 0; k < 2; ++k) {
-        candidates[2 + k] = candidates[k];
-        candidates[2 + k].b *= 3.0;
-        candidates[4 + k] = candidates[k];
-        candidates[4 + k].b /= 3.0;
-    }
-    double costs[6];
-    for (int k = 0; k < 6; ++k) costs[k] = Profile(r, candidates[k]);
-    int order[6] = {0, 1, 2, 3, 4, 5};
-    std::stable_sort(order, order + 6, [&](int l, int rr) { return costs[l] < costs[rr]; });
-    Model best = candidates[order[0]];
-    double bestCost = Refine(r, best, 40);
-    Model second = candidates[order[1]];
-    const double secondCost = Refine(r, second, 40);
-    if (secondCost < bestCost) {
-        best = second;
-        bestCost = secondCost;
-    }
-    if (group > 1) Refine(m_all, best, 8);
+    if (group > 1) best = Polish(m_all, best, 2.0 * group / n);
 
     GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid,
                   best.d * yHalf + yMid};

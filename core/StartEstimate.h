@@ -33,6 +33,7 @@ private:
     Series m_reduced;  // consecutive points averaged into at most a few hundred
     std::vector<double> m_smooth;
     std::vector<double> m_scratch;
+    std::vector<DataPoint> m_pairs;
 };
 
 // The estimate for the first m_pointCount points of the workspace.

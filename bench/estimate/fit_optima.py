@@ -6,8 +6,9 @@ Reads the dump on standard input (or the file named first) and writes one line p
     NAME reject REASON       not one (optimizer failed, not finite, b = 0, rank-deficient
                              Jacobian, J'J not positive definite)
 Only points with y != 0 take part, as in the fit. SciPy's least_squares (trust region,
-tolerances 1e-15) runs on x - x0, with x0 a data value near the middle, so that the
-differences are exact for peaks far from x = 0; c is shifted back afterwards.
+tolerances 1e-15, then Gauss-Newton steps solved by QR while they lower the cost) runs
+on x and y scaled to about 1, x shifted by a data value near the middle so that the
+differences are exact for peaks far from x = 0.
 """
 import multiprocessing
 import sys
@@ -43,37 +44,57 @@ def jacobian(p, x, y):
                             np.ones_like(x)])
 
 
+def polish(p, x, y):
+    """Gauss-Newton steps solved by least squares (QR), while they lower the cost."""
+    cost = np.sum((model(p, x) - y) ** 2)
+    for _ in range(20):
+        J = jacobian(p, x, y)
+        step = np.linalg.lstsq(J, y - model(p, x), rcond=None)[0]
+        trial = p + step
+        trial_cost = np.sum((model(trial, x) - y) ** 2)
+        if not np.isfinite(trial_cost) or trial_cost > cost:
+            break
+        p, done, cost = trial, trial_cost >= cost * (1.0 - 1e-15), trial_cost
+        if done:
+            break
+    return p
+
+
 def optimum(job):
     name, truth, block = job
     keep = block[:, 1] != 0.0
     x, y = block[keep, 0], block[keep, 1]
     if len(x) < 4:
         return f"{name} reject too-few-points"
+    # Work on x and y scaled to about 1, so that the tolerances mean the same for any
+    # scale; the shift is by a data value, exact for peaks far from x = 0.
     x0 = np.sort(x)[len(x) // 2]
-    xs = x - x0
-    start = np.array([truth[0], truth[1], truth[2] - x0, truth[3]])
+    sx = max(np.max(x) - np.min(x), np.finfo(float).tiny)
+    sy = np.max(np.abs(y))
+    xs, ys = (x - x0) / sx, y / sy
+    start = np.array([truth[0] / sy, truth[1] / sx, (truth[2] - x0) / sx, truth[3] / sy])
     try:
         with np.errstate(all="ignore"):
-            fit = least_squares(lambda p: model(p, xs) - y, start,
-                                jac=lambda p: jacobian(p, xs, y), method="trf",
+            fit = least_squares(lambda p: model(p, xs) - ys, start,
+                                jac=lambda p: jacobian(p, xs, ys), method="trf",
                                 x_scale="jac", xtol=1e-15, ftol=1e-15, gtol=1e-15,
                                 max_nfev=20000)
+            p = polish(fit.x, xs, ys) if fit.status > 0 else fit.x
     except (ValueError, np.linalg.LinAlgError) as error:
         return f"{name} reject {type(error).__name__}"
-    p = fit.x
     if fit.status <= 0:
         return f"{name} reject not-converged"
     if not np.all(np.isfinite(p)) or p[1] == 0.0:
         return f"{name} reject not-finite"
-    J = jacobian(p, xs, y)
+    J = jacobian(p, xs, ys)
     if not np.all(np.isfinite(J)) or np.linalg.matrix_rank(J) < 4:
         return f"{name} reject rank"
     try:
         np.linalg.cholesky(J.T @ J)
     except np.linalg.LinAlgError:
         return f"{name} reject not-positive-definite"
-    a, b, c, d = p
-    return f"{name} ok {a!r} {abs(b)!r} {(c + x0)!r} {d!r}"
+    a, b, c, d = p[0] * sy, abs(p[1]) * sx, p[2] * sx + x0, p[3] * sy
+    return f"{name} ok {a!r} {b!r} {c!r} {d!r}"
 
 
 def main():
