@@ -13,7 +13,10 @@ struct Model {
     double a = 0.0, b = 1.0, c = 0.0, d = 0.0;
 };
 
-constexpr int kReducedSize = 128;
+// The search runs on consecutive points averaged into at most kCoarseSize, the
+// refinement then on at most kMediumSize, and only its last steps on all points.
+constexpr int kCoarseSize = 64;
+constexpr int kMediumSize = 256;
 constexpr double kFwhm = 2.3548200450309493;     // full width at half height over b
 constexpr double kHalfWidth = 1.1774100225154747;  // half of it
 // Below this exponent the exponential is taken as 0: it is under 1e-26.
@@ -95,9 +98,19 @@ bool DampedStep(const Normal& ne, double lambda, double step[4])
     return true;
 }
 
-// Levenberg–Marquardt on the series from `m`, at most `evaluations` passes over it.
+// Whether every change of a step is within `settle` of its parameter's scale: a and b
+// their own, c that of the width, d the larger of a and d.
+bool Small(const double step[4], const Model& m, double settle)
+{
+    return std::fabs(step[0]) <= settle * std::fabs(m.a) &&
+           std::fabs(step[1]) <= settle * m.b && std::fabs(step[2]) <= settle * m.b &&
+           std::fabs(step[3]) <= settle * std::max(std::fabs(m.a), std::fabs(m.d));
+}
+
+// Levenberg–Marquardt on the series from `m`, at most `evaluations` passes over it;
+// it stops early once a step is Small, or lowers the cost by at most settle² of it.
 // Returns the cost at the parameters it ends on.
-double Refine(const Series& s, Model& m, int evaluations, double lambda = 1e-3)
+double Refine(const Series& s, Model& m, int evaluations, double lambda, double settle)
 {
     Normal here, there;
     Accumulate(s, m, here);
@@ -115,7 +128,8 @@ double Refine(const Series& s, Model& m, int evaluations, double lambda = 1e-3)
         }
         Accumulate(s, next, there);
         if (there.cost <= here.cost) {
-            const bool settled = here.cost - there.cost <= 1e-15 * here.cost;
+            const bool settled = here.cost - there.cost <= settle * settle * here.cost ||
+                                 Small(step, next, settle);
             m = next;
             here = there;
             lambda = std::max(lambda * 0.2, 1e-9);
@@ -243,14 +257,14 @@ Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& 
     int order[kCount];
     for (int k = 0; k < kCount; ++k) {
         Profile(r, candidates[k]);
-        costs[k] = Refine(r, candidates[k], 8);
+        costs[k] = Refine(r, candidates[k], 4, 1e-3, 1e-5);
         order[k] = k;
     }
     std::stable_sort(order, order + kCount, [&](int l, int h) { return costs[l] < costs[h]; });
     Model best = candidates[order[0]];
-    const double bestCost = Refine(r, best, 40);
+    const double bestCost = Refine(r, best, 20, 1e-3, 1e-5);
     Model second = candidates[order[1]];
-    return Refine(r, second, 40) < bestCost ? second : best;
+    return Refine(r, second, 20, 1e-3, 1e-5) < bestCost ? second : best;
 }
 
 // Counts of raw samples, each y a small whole number: the reduced copy and the rule see
@@ -292,12 +306,34 @@ Model FromCounts(const Series& all, const std::vector<DataPoint>& points,
     return m;
 }
 
-// Narrow peaks lose their shape in the reduced copy: converge on the full series, and
-// also try the rule again on it, near the centre found in the reduced copy.
+// Consecutive points averaged into at most `size`; false, leaving `out` alone, when
+// there are no more points than that.
+bool Reduce(const Series& all, int size, Series& out)
+{
+    const int n = all.size();
+    const int group = (n + size - 1) / size;
+    if (group <= 1) return false;
+    out.u.clear();
+    out.v.clear();
+    for (int i = 0; i < n; i += group) {
+        const int end = std::min(n, i + group);
+        double su = 0.0, sv = 0.0;
+        for (int k = i; k < end; ++k) {
+            su += all.u[k];
+            sv += all.v[k];
+        }
+        out.u.push_back(su / (end - i));
+        out.v.push_back(sv / (end - i));
+    }
+    return true;
+}
+
+// The last steps on all points. Narrow peaks lose their shape in the averaged copies:
+// for them the rule is tried again on all points, near the centre found there.
 Model Polish(const Series& all, const Model& coarse, double spacing)
 {
     Model m = coarse;
-    const double cost = Refine(all, m, 8, 1e-6);
+    const double cost = Refine(all, m, 3, 1e-6, 1e-10);
     if (coarse.b > 3.0 * spacing) return m;
     const double reach = 3.0 * std::max(coarse.b, spacing);
     const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
@@ -307,7 +343,7 @@ Model Polish(const Series& all, const Model& coarse, double spacing)
                           static_cast<int>(lo - all.u.begin()),
                           static_cast<int>(hi - all.u.begin()));
     Profile(all, narrow);
-    return Refine(all, narrow, 12) < cost ? narrow : m;
+    return Refine(all, narrow, 10, 1e-3, 1e-10) < cost ? narrow : m;
 }
 
 }  // namespace
@@ -356,33 +392,20 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         m_all.u[i] = (0.5 * m_sorted[i].x - 0.5 * xMid) / (0.5 * xHalf);
         m_all.v[i] = (0.5 * m_sorted[i].y - 0.5 * yMid) / (0.5 * yHalf);
     }
-    const int group = (n + kReducedSize - 1) / kReducedSize;
-    const Series* reduced = &m_all;
-    if (group > 1) {
-        m_reduced.u.clear();
-        m_reduced.v.clear();
-        for (int i = 0; i < n; i += group) {
-            const int end = std::min(n, i + group);
-            double su = 0.0, sv = 0.0;
-            for (int k = i; k < end; ++k) {
-                su += m_all.u[k];
-                sv += m_all.v[k];
-            }
-            m_reduced.u.push_back(su / (end - i));
-            m_reduced.v.push_back(sv / (end - i));
-        }
-        reduced = &m_reduced;
-    }
-
+    const bool reduced = Reduce(m_all, kCoarseSize, m_coarse);
+    const Series& coarse = reduced ? m_coarse : m_all;
     Model best;
     if (IsSparseCount(m_sorted, m_scratch)) {
         best = FromCounts(m_all, m_sorted, m_pairs);
-        Profile(*reduced, best);
-        Refine(*reduced, best, 40);
+        Profile(coarse, best);
+        Refine(coarse, best, 30, 1e-3, 1e-5);
     } else {
-        best = Search(*reduced, m_smooth, m_scratch);
+        best = Search(coarse, m_smooth, m_scratch);
     }
-    if (group > 1) best = Polish(m_all, best, 2.0 * group / n);
+    if (reduced) {
+        if (Reduce(m_all, kMediumSize, m_medium)) Refine(m_medium, best, 8, 1e-4, 1e-6);
+        best = Polish(m_all, best, 2.0 / kMediumSize);
+    }
 
     GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid,
                   best.d * yHalf + yMid};
