@@ -1,0 +1,74 @@
+// The start estimate against the fit it prepares, on the same 2000 points.
+//
+// BM_EstimateStart/<kind>: EstimateStart on one synthetic case of 2000 points.
+// BM_Fit10Iterations/<kind>: RunFit limited to 10 iterations on the same points
+//   (convergence 0, so all 10 run), no progress callback.
+// Target: each estimate takes at most its 10 fit iterations.
+// Kinds: a peak with noise, a wide peak (every point needs its exponential), a narrow
+// one, and raw samples counted into 2000 bins.
+#include "EstimateCases.h"
+#include "FitWorkspace.h"
+#include "GaussFit.h"
+#include "StartEstimate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The first case of the category with exactly 2000 points, loaded into a workspace.
+std::unique_ptr<FitWorkspace> LoadCase(const std::string& category)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    for (int i = 0; i < 100000; ++i) {
+        EstimateCase c = MakeEstimateCase(category, i);
+        if (c.points.size() != static_cast<std::size_t>(kPointLimit)) continue;
+        LoadEstimateCase(c, *ws);
+        return ws;
+    }
+    return nullptr;
+}
+
+void BM_EstimateStart(benchmark::State& state, const char* category)
+{
+    const auto ws = LoadCase(category);
+    if (!ws) {
+        state.SkipWithError("no case of 2000 points");
+        return;
+    }
+    StartEstimator estimator;
+    for (auto _ : state) {
+        GaussParams p = estimator.Estimate(ws->m_points.data(), ws->m_pointCount);
+        benchmark::DoNotOptimize(p);
+    }
+}
+
+void BM_Fit10Iterations(benchmark::State& state, const char* category)
+{
+    const auto ws = LoadCase(category);
+    if (!ws) {
+        state.SkipWithError("no case of 2000 points");
+        return;
+    }
+    ws->m_initParam = EstimateStart(*ws);
+    ws->m_iterLimit = 10;
+    ws->m_convPercent = 0.0;
+    for (auto _ : state) {
+        const Status status = RunFit(*ws, FitProgress());
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(ws->m_param);
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_EstimateStart, clean, "clean");
+BENCHMARK_CAPTURE(BM_Fit10Iterations, clean, "clean");
+BENCHMARK_CAPTURE(BM_EstimateStart, wide, "wide");
+BENCHMARK_CAPTURE(BM_Fit10Iterations, wide, "wide");
+BENCHMARK_CAPTURE(BM_EstimateStart, narrow, "narrow");
+BENCHMARK_CAPTURE(BM_Fit10Iterations, narrow, "narrow");
+BENCHMARK_CAPTURE(BM_EstimateStart, samples, "samples");
+BENCHMARK_CAPTURE(BM_Fit10Iterations, samples, "samples");

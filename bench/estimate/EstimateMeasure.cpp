@@ -1,0 +1,158 @@
+// Measures how often the fit, started from a given start, reaches the least-squares
+// optimum of synthetic single peaks (see README.md in this folder).
+//
+//   estimate_measure dump PER_CATEGORY > cases.txt     the points of every case
+//   estimate_measure measure cases.txt optima.txt [--list]
+//   estimate_measure show cases.txt optima.txt NAME...   one case in detail
+//
+// `measure` runs the unchanged fit (convergence 1e-6 %, at most 500 iterations) from
+// three starts: EstimateStart, the fixed 1, 1, 0, 0 and the generating parameters,
+// and prints the share of cases whose fit ends on its success path at the optimum.
+#include "EstimateCases.h"
+#include "EstimateJudge.h"
+#include "GaussFit.h"
+#include "StartEstimate.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Dump(int perCategory)
+{
+    for (const std::string& category : EstimateCategories()) {
+        for (int i = 0; i < perCategory; ++i) {
+            const EstimateCase c = MakeEstimateCase(category, i);
+            std::printf("case %s %s %zu %.17g %.17g %.17g %.17g\n", c.name.c_str(),
+                        c.category.c_str(), c.points.size(), c.truth[0], c.truth[1],
+                        c.truth[2], c.truth[3]);
+            for (const DataPoint& p : c.points) std::printf("%.17g %.17g\n", p.x, p.y);
+        }
+    }
+    return 0;
+}
+
+struct Tally {
+    int cases = 0;
+    int reached[3] = {0, 0, 0};
+};
+
+double Cost(const FitWorkspace& ws, const GaussParams& p)
+{
+    double sum = 0.0;
+    for (int i = 0; i < ws.m_pointCount; ++i) {
+        const DataPoint& q = ws.m_points[i];
+        if (q.y == 0.0) continue;
+        const double r = GaussModel(q.x, p) - q.y;
+        sum += r * r;
+    }
+    return sum;
+}
+
+void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
+{
+    auto line = [&](const char* what, const GaussParams& p) {
+        std::printf("  %-9s %.10g %.10g %.10g %.10g  cost %.10g\n", what, p[0], p[1], p[2],
+                    p[3], Cost(ws, p));
+    };
+    int n = 0;
+    for (int i = 0; i < ws.m_pointCount; ++i) n += ws.m_points[i].y != 0.0;
+    std::printf("%s: %d points taking part\n", c.name.c_str(), n);
+    line("truth", c.truth);
+    line("optimum", optimum);
+    const GaussParams start = EstimateStart(ws);
+    line("estimate", start);
+    ws.m_initParam = start;
+    ws.m_convPercent = 1e-6;
+    ws.m_iterLimit = 500;
+    const Status status = RunFit(ws, FitProgress());
+    line(status.ok() ? "fit ok" : "fit fails", ws.m_param);
+}
+
+int Measure(const char* casesPath, const char* optimaPath, bool list,
+            const std::string& only = std::string())
+{
+    std::map<std::string, GaussParams> optima;
+    std::ifstream optimaFile(optimaPath);
+    std::string line;
+    while (std::getline(optimaFile, line)) {
+        std::istringstream in(line);
+        std::string name, verdict;
+        GaussParams p{};
+        in >> name >> verdict;
+        if (verdict == "ok" && in >> p[0] >> p[1] >> p[2] >> p[3]) optima[name] = p;
+    }
+    std::ifstream cases(casesPath);
+    if (!cases || !optimaFile.eof()) {
+        std::fprintf(stderr, "cannot read %s or %s\n", casesPath, optimaPath);
+        return 2;
+    }
+    std::map<std::string, Tally> tallies;
+    Tally total;
+    auto ws = std::make_unique<FitWorkspace>();
+    std::string word;
+    while (cases >> word) {
+        EstimateCase c;
+        std::size_t n = 0;
+        cases >> c.name >> c.category >> n >> c.truth[0] >> c.truth[1] >> c.truth[2] >>
+            c.truth[3];
+        c.points.resize(n);
+        for (DataPoint& p : c.points) cases >> p.x >> p.y;
+        const auto found = optima.find(c.name);
+        if (found == optima.end()) continue;
+        LoadEstimateCase(c, *ws);
+        if (!only.empty()) {
+            if (only.find(" " + c.name + " ") != std::string::npos) Show(c, *ws, found->second);
+            continue;
+        }
+        const GaussParams starts[3] = {EstimateStart(*ws), {1.0, 1.0, 0.0, 0.0}, c.truth};
+        Tally& tally = tallies[c.category];
+        ++tally.cases;
+        ++total.cases;
+        for (int k = 0; k < 3; ++k) {
+            const bool reached = ReachesOptimum(*ws, starts[k], found->second);
+            tally.reached[k] += reached;
+            total.reached[k] += reached;
+            if (list && k == 0 && !reached) std::printf("missed %s\n", c.name.c_str());
+        }
+    }
+    if (!only.empty()) return 0;
+    auto row = [](const std::string& name, const Tally& t) {
+        std::printf("%-10s %6d %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
+                    100.0 * t.reached[0] / t.cases, 100.0 * t.reached[1] / t.cases,
+                    100.0 * t.reached[2] / t.cases);
+    };
+    std::printf("%-10s %6s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0",
+                "true");
+    for (const std::string& category : EstimateCategories()) {
+        if (tallies.count(category)) row(category, tallies[category]);
+    }
+    row("all", total);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "dump" && argc == 3) return Dump(std::atoi(argv[2]));
+    if (mode == "measure" && (argc == 4 || argc == 5)) {
+        return Measure(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--list");
+    }
+    if (mode == "show" && argc >= 5) {
+        std::string only = " ";
+        for (int i = 4; i < argc; ++i) only += std::string(argv[i]) + " ";
+        return Measure(argv[2], argv[3], false, only);
+    }
+    std::fprintf(stderr, "usage: estimate_measure dump PER_CATEGORY\n"
+                         "       estimate_measure measure CASES OPTIMA [--list]\n"
+                         "       estimate_measure show CASES OPTIMA NAME...\n");
+    return 2;
+}

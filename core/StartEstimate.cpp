@@ -1,0 +1,428 @@
+#include "StartEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Series = StartEstimator::Series;
+
+// a, b, c, d of the working copy's units.
+struct Model {
+    double a = 0.0, b = 1.0, c = 0.0, d = 0.0;
+};
+
+// The search runs on consecutive points averaged into at most kCoarseSize, the
+// refinement then on at most kMediumSize, and only its last steps on all points.
+constexpr int kCoarseSize = 64;
+constexpr int kMediumSize = 256;
+constexpr double kFwhm = 2.3548200450309493;     // full width at half height over b
+constexpr double kHalfWidth = 1.1774100225154747;  // half of it
+// Below this exponent the exponential is taken as 0: it is under 1e-26.
+constexpr double kNegligible = -60.0;
+
+bool Finite(const Model& m)
+{
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) &&
+           std::isfinite(m.d) && m.b != 0.0;
+}
+
+// The normal equations of the model at one set of parameters, and its cost.
+struct Normal {
+    double n[4][4];
+    double g[4];
+    double cost;
+};
+
+void Accumulate(const Series& s, const Model& m, Normal& out)
+{
+    double n[4][4] = {}, g[4] = {}, cost = 0.0;
+    const double invB = 1.0 / m.b;
+    const double half = 0.5 * invB * invB;
+    for (int i = 0; i < s.size(); ++i) {
+        const double du = s.u[i] - m.c;
+        const double t = -du * du * half;
+        const double r = m.d - s.v[i];
+        if (!(t > kNegligible)) {
+            cost += r * r;
+            g[3] += r;
+            n[3][3] += 1.0;
+            continue;
+        }
+        const double e = std::exp(t);
+        const double ri = m.a * e + r;
+        const double jc = m.a * e * du * invB * invB;
+        const double J[4] = {e, jc * du * invB, jc, 1.0};
+        cost += ri * ri;
+        for (int j = 0; j < 4; ++j) {
+            g[j] += J[j] * ri;
+            for (int k = j; k < 4; ++k) n[j][k] += J[j] * J[k];
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < j; ++k) n[j][k] = n[k][j];
+    }
+    std::copy(&n[0][0], &n[0][0] + 16, &out.n[0][0]);
+    std::copy(g, g + 4, out.g);
+    out.cost = cost;
+}
+
+// Solves (N + λ·diag N)·δ = −g by elimination with partial pivoting; false if singular.
+bool DampedStep(const Normal& ne, double lambda, double step[4])
+{
+    double m[4][5];
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) m[j][k] = ne.n[j][k];
+        m[j][j] += lambda * ne.n[j][j] + 1e-300;
+        m[j][4] = -ne.g[j];
+    }
+    for (int k = 0; k < 4; ++k) {
+        int p = k;
+        for (int i = k + 1; i < 4; ++i) {
+            if (std::fabs(m[i][k]) > std::fabs(m[p][k])) p = i;
+        }
+        if (!(std::fabs(m[p][k]) > 0.0)) return false;
+        for (int j = 0; j < 5; ++j) std::swap(m[k][j], m[p][j]);
+        for (int i = k + 1; i < 4; ++i) {
+            const double f = m[i][k] / m[k][k];
+            for (int j = k; j < 5; ++j) m[i][j] -= f * m[k][j];
+        }
+    }
+    for (int k = 3; k >= 0; --k) {
+        double v = m[k][4];
+        for (int j = k + 1; j < 4; ++j) v -= m[k][j] * step[j];
+        step[k] = v / m[k][k];
+        if (!std::isfinite(step[k])) return false;
+    }
+    return true;
+}
+
+// Whether every change of a step is within `settle` of its parameter's scale: a and b
+// their own, c that of the width, d the larger of a and d.
+bool Small(const double step[4], const Model& m, double settle)
+{
+    return std::fabs(step[0]) <= settle * std::fabs(m.a) &&
+           std::fabs(step[1]) <= settle * m.b && std::fabs(step[2]) <= settle * m.b &&
+           std::fabs(step[3]) <= settle * std::max(std::fabs(m.a), std::fabs(m.d));
+}
+
+// Levenberg–Marquardt on the series from `m`, at most `evaluations` passes over it;
+// it stops early once a step is Small, or lowers the cost by at most settle² of it.
+// Returns the cost at the parameters it ends on.
+double Refine(const Series& s, Model& m, int evaluations, double lambda, double settle)
+{
+    Normal here, there;
+    Accumulate(s, m, here);
+    while (--evaluations > 0) {
+        double step[4];
+        if (!DampedStep(here, lambda, step)) {
+            lambda *= 10.0;
+            if (lambda > 1e12) break;
+            continue;
+        }
+        Model next{m.a + step[0], std::fabs(m.b + step[1]), m.c + step[2], m.d + step[3]};
+        if (!Finite(next)) {
+            lambda *= 10.0;
+            continue;
+        }
+        Accumulate(s, next, there);
+        if (there.cost <= here.cost) {
+            const bool settled = here.cost - there.cost <= settle * settle * here.cost ||
+                                 Small(step, next, settle);
+            m = next;
+            here = there;
+            lambda = std::max(lambda * 0.2, 1e-9);
+            if (settled) break;
+        } else {
+            lambda *= 8.0;
+            if (lambda > 1e12) break;
+        }
+    }
+    return here.cost;
+}
+
+// For fixed b and c the best a and d follow by linear least squares; returns the cost.
+double Profile(const Series& s, Model& m)
+{
+    double sg = 0.0, sgg = 0.0, sgv = 0.0, sv = 0.0, svv = 0.0;
+    const double half = 0.5 / (m.b * m.b);
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const double du = s.u[i] - m.c;
+        const double t = -du * du * half;
+        const double v = s.v[i];
+        sv += v;
+        svv += v * v;
+        if (!(t > kNegligible)) continue;
+        const double e = std::exp(t);
+        sg += e;
+        sgg += e * e;
+        sgv += e * v;
+    }
+    const double det = n * sgg - sg * sg;
+    if (!(det > 1e-12 * n * sgg)) {
+        m.a = 0.0;
+        m.d = sv / n;
+        return svv - m.d * sv;
+    }
+    m.a = (n * sgv - sg * sv) / det;
+    m.d = (sv - m.a * sg) / n;
+    return svv - m.a * sgv - m.d * sv;
+}
+
+double Median(std::vector<double>& scratch, const double* first, int count)
+{
+    scratch.assign(first, first + count);
+    const auto mid = scratch.begin() + count / 2;
+    std::nth_element(scratch.begin(), mid, scratch.end());
+    return *mid;
+}
+
+// Where the smoothed values, walking away from the extreme at i, first pass `level`;
+// linear interpolation between the two points around the crossing. `sign` is +1 for
+// a peak, −1 for a dip. False when the data end first.
+bool Crossing(const Series& r, const std::vector<double>& s, int i, int dir, double level,
+              double sign, double& at)
+{
+    for (int j = i + dir; j >= 0 && j < r.size(); j += dir) {
+        if (sign * (s[j] - level) <= 0.0) {
+            const int k = j - dir;
+            const double f = (level - s[k]) / (s[j] - s[k]);
+            at = r.u[k] + f * (r.u[j] - r.u[k]);
+            return std::isfinite(at);
+        }
+    }
+    return false;
+}
+
+// The rule: the extreme of the smoothed series above (peak) or below (dip) the
+// baseline, among the points first .. last - 1, and its width at half height.
+Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign,
+             int first, int last)
+{
+    int top = first;
+    for (int i = first + 1; i < last; ++i) {
+        if (sign * s[i] > sign * s[top]) top = i;
+    }
+    Model m;
+    m.c = r.u[top];
+    m.d = base;
+    m.a = s[top] - base;
+    const double level = base + 0.5 * m.a;
+    double left = 0.0, right = 0.0;
+    const bool hasLeft = Crossing(r, s, top, -1, level, sign, left);
+    const bool hasRight = Crossing(r, s, top, +1, level, sign, right);
+    if (hasLeft && hasRight) {
+        m.b = (right - left) / kFwhm;
+    } else if (hasLeft || hasRight) {
+        m.b = std::fabs((hasLeft ? left : right) - m.c) / kHalfWidth;
+    } else {
+        m.b = 1.0;
+    }
+    // The working x spans [−1, 1]; a width far below a point's spacing says nothing.
+    m.b = std::max(m.b, 1e-3 / r.size());
+    return m;
+}
+
+// The best of the rule's candidates, a peak and a dip each at three widths, after a
+// short refinement on the series: the two best go on to convergence.
+Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& scratch)
+{
+    const int m = r.size();
+    // A moving average against noise, and the baseline from each end.
+    const int reach = m >= 40 ? std::max(1, m / 40) : (m >= 10 ? 1 : 0);
+    smooth.assign(m, 0.0);
+    for (int i = 0; i < m; ++i) {
+        const int lo = std::max(0, i - reach), hi = std::min(m - 1, i + reach);
+        double sum = 0.0;
+        for (int k = lo; k <= hi; ++k) sum += r.v[k];
+        smooth[i] = sum / (hi - lo + 1);
+    }
+    const int endCount = std::max(1, m / 10);
+    const double left = Median(scratch, r.v.data(), endCount);
+    const double right = Median(scratch, r.v.data() + m - endCount, endCount);
+
+    constexpr int kCount = 6;
+    Model candidates[kCount];
+    candidates[0] = ByRule(r, smooth, std::min(left, right), +1.0, 0, m);
+    candidates[1] = ByRule(r, smooth, std::max(left, right), -1.0, 0, m);
+    for (int k = 0; k < 2; ++k) {
+        candidates[2 + k] = candidates[k];
+        candidates[2 + k].b *= 3.0;
+        candidates[4 + k] = candidates[k];
+        candidates[4 + k].b /= 3.0;
+    }
+    double costs[kCount];
+    int order[kCount];
+    for (int k = 0; k < kCount; ++k) {
+        Profile(r, candidates[k]);
+        costs[k] = Refine(r, candidates[k], 4, 1e-3, 1e-5);
+        order[k] = k;
+    }
+    std::stable_sort(order, order + kCount, [&](int l, int h) { return costs[l] < costs[h]; });
+    Model best = candidates[order[0]];
+    const double bestCost = Refine(r, best, 20, 1e-3, 1e-5);
+    Model second = candidates[order[1]];
+    return Refine(r, second, 20, 1e-3, 1e-5) < bestCost ? second : best;
+}
+
+// Counts of raw samples, each y a small whole number: the reduced copy and the rule see
+// little but noise there, while the samples themselves still show the peak. Its centre
+// and width from the weighted median and median absolute deviation of x.
+bool IsSparseCount(const std::vector<DataPoint>& points, std::vector<double>& scratch)
+{
+    scratch.clear();
+    for (const DataPoint& p : points) {
+        if (!(p.y >= 1.0 && p.y <= 1e15 && p.y == std::floor(p.y))) return false;
+        scratch.push_back(p.y);
+    }
+    return Median(scratch, scratch.data(), static_cast<int>(scratch.size())) <= 4.0;
+}
+
+double WeightedMedian(const std::vector<DataPoint>& sorted)
+{
+    double total = 0.0;
+    for (const DataPoint& p : sorted) total += p.y;
+    double sum = 0.0;
+    for (const DataPoint& p : sorted) {
+        sum += p.y;
+        if (sum >= 0.5 * total) return p.x;
+    }
+    return sorted.back().x;
+}
+
+Model FromCounts(const Series& all, const std::vector<DataPoint>& points,
+                 std::vector<DataPoint>& pairs)
+{
+    pairs.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) pairs[i] = {all.u[i], points[i].y};
+    Model m;
+    m.c = WeightedMedian(pairs);
+    for (DataPoint& p : pairs) p.x = std::fabs(p.x - m.c);
+    std::sort(pairs.begin(), pairs.end(),
+              [](const DataPoint& l, const DataPoint& r) { return l.x < r.x; });
+    m.b = std::max(1.4826 * WeightedMedian(pairs), 1e-3 / all.size());
+    return m;
+}
+
+// Consecutive points averaged into at most `size`; false, leaving `out` alone, when
+// there are no more points than that.
+bool Reduce(const Series& all, int size, Series& out)
+{
+    const int n = all.size();
+    const int group = (n + size - 1) / size;
+    if (group <= 1) return false;
+    out.u.clear();
+    out.v.clear();
+    for (int i = 0; i < n; i += group) {
+        const int end = std::min(n, i + group);
+        double su = 0.0, sv = 0.0;
+        for (int k = i; k < end; ++k) {
+            su += all.u[k];
+            sv += all.v[k];
+        }
+        out.u.push_back(su / (end - i));
+        out.v.push_back(sv / (end - i));
+    }
+    return true;
+}
+
+// The last steps on all points. Narrow peaks lose their shape in the averaged copies:
+// for them the rule is tried again on all points, near the centre found there.
+Model Polish(const Series& all, const Model& coarse, double spacing)
+{
+    Model m = coarse;
+    const double cost = Refine(all, m, 3, 1e-6, 1e-10);
+    if (coarse.b > 3.0 * spacing) return m;
+    const double reach = 3.0 * std::max(coarse.b, spacing);
+    const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
+    const auto hi = std::upper_bound(all.u.begin(), all.u.end(), coarse.c + reach);
+    if (hi - lo < 1) return m;
+    Model narrow = ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
+                          static_cast<int>(lo - all.u.begin()),
+                          static_cast<int>(hi - all.u.begin()));
+    Profile(all, narrow);
+    return Refine(all, narrow, 10, 1e-3, 1e-10) < cost ? narrow : m;
+}
+
+}  // namespace
+
+GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
+{
+    m_sorted.clear();
+    for (int i = 0; i < count; ++i) {
+        const DataPoint& p = points[i];
+        if (p.y != 0.0 && std::isfinite(p.x) && std::isfinite(p.y)) m_sorted.push_back(p);
+    }
+    const int n = static_cast<int>(m_sorted.size());
+    if (n == 0) return {1.0, 1.0, 0.0, 0.0};
+    auto byX = [](const DataPoint& l, const DataPoint& r) { return l.x < r.x; };
+    if (!std::is_sorted(m_sorted.begin(), m_sorted.end(), byX)) {
+        auto descending = [](const DataPoint& l, const DataPoint& r) { return l.x > r.x; };
+        if (std::is_sorted(m_sorted.begin(), m_sorted.end(), descending)) {
+            std::reverse(m_sorted.begin(), m_sorted.end());
+        } else {
+            std::stable_sort(m_sorted.begin(), m_sorted.end(), byX);
+        }
+    }
+
+    // Halves first, so that neither the middle nor the half range can overflow.
+    const double xMid = 0.5 * m_sorted.front().x + 0.5 * m_sorted.back().x;
+    const double xHalf = 0.5 * m_sorted.back().x - 0.5 * m_sorted.front().x;
+    double yMin = m_sorted[0].y, yMax = m_sorted[0].y;
+    for (const DataPoint& p : m_sorted) {
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+    }
+    const double yMid = 0.5 * yMin + 0.5 * yMax;
+    const double yHalf = 0.5 * yMax - 0.5 * yMin;
+    if (!(xHalf > 0.0) || !(yHalf > 0.0)) {
+        // One x, or one y: nothing to tell a peak by. A flat line through the mean.
+        double mean = 0.0;
+        for (const DataPoint& p : m_sorted) mean += p.y / n;
+        const double width = xHalf > 0.0 ? xHalf : (xMid != 0.0 ? std::fabs(xMid) : 1.0);
+        return {0.0, width, xMid, std::isfinite(mean) ? mean : yMid};
+    }
+
+    // The working copy: u and v in [−1, 1].
+    m_all.u.resize(n);
+    m_all.v.resize(n);
+    for (int i = 0; i < n; ++i) {
+        m_all.u[i] = (0.5 * m_sorted[i].x - 0.5 * xMid) / (0.5 * xHalf);
+        m_all.v[i] = (0.5 * m_sorted[i].y - 0.5 * yMid) / (0.5 * yHalf);
+    }
+    const bool reduced = Reduce(m_all, kCoarseSize, m_coarse);
+    const Series& coarse = reduced ? m_coarse : m_all;
+    Model best;
+    if (IsSparseCount(m_sorted, m_scratch)) {
+        best = FromCounts(m_all, m_sorted, m_pairs);
+        Profile(coarse, best);
+        Refine(coarse, best, 30, 1e-3, 1e-5);
+    } else {
+        best = Search(coarse, m_smooth, m_scratch);
+    }
+    if (reduced) {
+        if (Reduce(m_all, kMediumSize, m_medium)) Refine(m_medium, best, 8, 1e-4, 1e-6);
+        best = Polish(m_all, best, 2.0 / kMediumSize);
+    }
+
+    GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid,
+                  best.d * yHalf + yMid};
+    // Only overflow or underflow in the way back can leave the finite numbers here.
+    constexpr double kMax = std::numeric_limits<double>::max();
+    for (double& v : p) {
+        if (std::isnan(v)) v = 0.0;
+        v = std::clamp(v, -kMax, kMax);
+    }
+    p[1] = std::fabs(p[1]);
+    if (p[1] == 0.0) p[1] = xHalf;
+    return p;
+}
+
+GaussParams EstimateStart(const FitWorkspace& ws)
+{
+    StartEstimator estimator;
+    const int count = std::clamp(ws.m_pointCount, 0, kPointLimit);
+    return estimator.Estimate(ws.m_points.data(), count);
+}
