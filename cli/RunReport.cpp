@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -100,16 +101,20 @@ void Write(const Json& j, int indent, int depth, std::string& out)
             out += object ? "{}" : "[]";
             return;
         }
+        // An array of numbers stays on one line, as a row of a matrix reads best.
+        const bool flat = !object && std::none_of(j.begin(), j.end(), [](const Json& v) {
+            return v.is_structured();
+        });
         out += object ? '{' : '[';
         bool first = true;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!first) out += ',';
+            if (!first) out += flat && pretty ? ", " : ",";
+            if (!flat) newline(depth + 1);
             first = false;
-            newline(depth + 1);
             if (object) out += StringText(it.key()) + (pretty ? ": " : ":");
             Write(it.value(), indent, depth + 1, out);
         }
-        newline(depth);
+        if (!flat) newline(depth);
         out += object ? '}' : ']';
     } else if (j.is_number_float()) {
         out += ShortestText(j.get<double>());

@@ -1,5 +1,7 @@
 #include "FitStatistics.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,14 +52,8 @@ struct Exponent {
     double dx[kBlock];
 };
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define KURVALIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KURVALIN_VECTOR_CLONES
-#endif
-
 // The exponents as GaussModel forms them, and x − c.
-KURVALIN_VECTOR_CLONES
+KURVALIN_FIT_CLONES
 void Exponents(const DataPoint* points, int m, double b, double c, Exponent& ex)
 {
     for (int i = 0; i < m; ++i) {
@@ -95,7 +91,7 @@ inline void AddValues(const double* p, long double& total)
 // The block's share of JᵀJ, SSR and Σy, with J = (e, jc·u, jc, 1), u = (x − c)/b and
 // jc = a·e·u/b. Written with u rather than a/b², which overflows for tiny b while the
 // derivatives themselves stay finite.
-KURVALIN_VECTOR_CLONES
+KURVALIN_FIT_CLONES
 void SumBlock(const Block& bl, double a, double invB, long double total[kSumCount])
 {
     double jb[kBlock], jc[kBlock];
@@ -160,7 +156,7 @@ PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p)
 }
 
 // Σv² and Σv over a block of deviations.
-KURVALIN_VECTOR_CLONES
+KURVALIN_FIT_CLONES
 void SumDeviations(const double (&v)[kBlock], long double& squares, long double& sum)
 {
     AddProducts(v, v, squares);

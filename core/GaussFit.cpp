@@ -1,6 +1,7 @@
 #include "GaussFit.h"
 
 #include "NumberFormat.h"
+#include "VectorClones.h"
 
 #include <cmath>
 #include <memory>
@@ -68,14 +69,7 @@ namespace {
 // as single operations do, and nothing is fused). The last factor of J_i1 and J_i2,
 // the exponential, is multiplied in afterwards, which is the same last operation.
 // Values for points with y = 0 are computed and never read. Where the processor has
-// AVX2 the loop runs four points at a time, else two. The build option
-// KURVALIN_VECTOR_CLONES=OFF compiles only the two-at-a-time path, so that tests on an
-// AVX2 machine run it too.
-#if KURVALIN_VECTOR_CLONES && defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define KURVALIN_FIT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KURVALIN_FIT_CLONES
-#endif
+// AVX2 the loop runs four points at a time, else two (VectorClones.h).
 
 KURVALIN_FIT_CLONES
 void Quotients(const DataPoint* points, int n, double a, double b, double c, FitTables& t)

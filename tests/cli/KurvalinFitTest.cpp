@@ -6,6 +6,8 @@
 #include "KurvalinVersion.h"
 #include "ResultFileWriter.h"
 
+#include "ToolRun.h"
+
 #include "../TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -28,42 +30,6 @@ void PrintTo(const Rgb& c, std::ostream* os)
 }
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{KURVALIN_FIT_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid;
-    ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadWholeFile(outPath);
-    run.err = ReadWholeFile(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
-}
 
 // A noisy-free peak y = 50·exp(−(x − 4)²/(2·0.8²)) + 5 as pairs, one per line.
 std::string PeakPairs()

@@ -1,0 +1,248 @@
+// The report of a run: as a document scripts parse, and as kurvalin-fit writes it.
+#include "RunReport.h"
+
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+using Json = nlohmann::json;
+
+const char* const kKeys[] = {
+    "file",       "layout",      "bins",       "points",          "start",
+    "start_estimated", "outcome", "message",   "iterations",      "parameters",
+    "standard_errors", "correlation", "ssr",   "dof",             "reduced_chi_square",
+    "r_squared",  "fwhm",        "fwhm_error", "area",            "area_error",
+    "not_available"};
+
+// A fitted record of the given points: the statistics of a real fit.
+RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    std::copy(points.begin(), points.end(), ws->m_points.begin());
+    ws->m_pointCount = static_cast<int>(points.size());
+    ws->m_fileFormat = kFormatPairs;
+    ws->m_initParam = start;
+    RunRecord record;
+    record.file = "peak.txt";
+    record.layout = kFormatPairs;
+    record.start = start;
+    const Status status = RunFit(*ws, [&](const std::string&) { ++record.iterations; });
+    EXPECT_TRUE(status.ok());
+    record.outcome = RunOutcome::Converged;
+    record.parameters = ws->m_param;
+    record.statistics = ComputeFitStatistics(*ws, ws->m_param);
+    return record;
+}
+
+std::vector<DataPoint> Peak(int n)
+{
+    std::vector<DataPoint> points;
+    for (int i = 0; i < n; ++i) {
+        const double x = 0.1 * i;
+        // A little noise of a fixed pattern, so the residuals are not all zero.
+        const double y = 50.0 * std::exp(-(x - 4.0) * (x - 4.0) / 1.28) + 5.0 +
+                         0.3 * std::sin(7.0 * i);
+        points.push_back({x, y});
+    }
+    return points;
+}
+
+std::string Shortest(double v)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+TEST(RunReport, JsonHasEveryKeyInOrderAndNumbersReadBackExactly)
+{
+    const RunRecord record = FittedRecord(Peak(100), {40.0, 1.0, 4.2, 3.0});
+    for (int indent : {2, -1}) {
+        const std::string text = ReportJson(record, indent);
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(indent < 0, text.find('\n') == text.size() - 1);
+        const nlohmann::ordered_json j = nlohmann::ordered_json::parse(text);
+        std::vector<std::string> keys;
+        for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+        EXPECT_EQ(keys, std::vector<std::string>(std::begin(kKeys), std::end(kKeys)));
+
+        const FitStatistics& s = *record.statistics;
+        const ParamUncertainty& u = *s.m_uncertainty;
+        const char* names[] = {"a", "b", "c", "d"};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(j["parameters"][names[k]].get<double>(), (*record.parameters)[k]);
+            EXPECT_EQ(j["standard_errors"][names[k]].get<double>(), u.m_standardError[k]);
+            for (int m = 0; m < 4; ++m) {
+                EXPECT_EQ(j["correlation"][k][m].get<double>(), u.m_correlation[k][m]);
+            }
+        }
+        EXPECT_EQ(j["ssr"].get<double>(), s.m_sumOfSquares);
+        EXPECT_EQ(j["dof"], 96);
+        EXPECT_EQ(j["points"], 100);
+        EXPECT_EQ(j["area_error"].get<double>(), u.m_areaError);
+        EXPECT_TRUE(j["bins"].is_null());
+        EXPECT_TRUE(j["message"].is_null());
+        EXPECT_TRUE(j["not_available"].is_null());
+        EXPECT_EQ(j["outcome"], "converged");
+        // The shortest form: the one std::to_chars gives.
+        EXPECT_NE(text.find(Shortest(s.m_sumOfSquares)), std::string::npos);
+    }
+}
+
+TEST(RunReport, NotAvailableAndNonFiniteValuesAreNull)
+{
+    RunRecord record = FittedRecord(Peak(100), {40.0, 1.0, 4.2, 3.0});
+    record.outcome = RunOutcome::Diverged;
+    record.message = "計算が発散しました。\n初期値を変えてください。";
+    record.parameters = GaussParams{INFINITY, NAN, 1.0, 2.0};
+    auto ws = std::make_unique<FitWorkspace>();
+    const std::vector<DataPoint> few = {{1, 1}, {2, 3}, {3, 1}};
+    std::copy(few.begin(), few.end(), ws->m_points.begin());
+    ws->m_pointCount = 3;
+    record.statistics = ComputeFitStatistics(*ws, {1.0, 1.0, 2.0, 0.0});
+
+    const Json j = Json::parse(ReportJson(record, 2));
+    EXPECT_TRUE(j["parameters"]["a"].is_null());
+    EXPECT_TRUE(j["parameters"]["b"].is_null());
+    EXPECT_EQ(j["parameters"]["c"], 1.0);
+    EXPECT_TRUE(j["standard_errors"].is_null());
+    EXPECT_TRUE(j["correlation"].is_null());
+    EXPECT_TRUE(j["fwhm_error"].is_null());
+    EXPECT_TRUE(j["reduced_chi_square"].is_null());
+    EXPECT_EQ(j["not_available"], "too_few_points");
+    EXPECT_EQ(j["message"], record.message);
+    EXPECT_EQ(j["outcome"], "diverged");
+}
+
+TEST(RunReport, FileNamesThatAreNotUtf8StillGiveValidDocuments)
+{
+    RunRecord record;
+    record.file = "data-\xff\xfe-\xe3\x81.txt";
+    const Json j = Json::parse(ReportJson(record, 2));
+    EXPECT_EQ(j["file"], "data-\xef\xbf\xbd\xef\xbf\xbd-\xef\xbf\xbd.txt");
+    EXPECT_EQ(j["outcome"], "refused");
+    EXPECT_TRUE(j["parameters"].is_null());
+    const std::string row = ReportTsvRow(record);
+    EXPECT_EQ(row.rfind("data-\xef\xbf\xbd\xef\xbf\xbd-\xef\xbf\xbd.txt\t", 0), 0u) << row;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (char c : line.substr(0, line.size() - 1)) {
+        if (c == '\t') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST(RunReport, TsvRowMatchesItsHeader)
+{
+    RunRecord record = FittedRecord(Peak(100), {40.0, 1.0, 4.2, 3.0});
+    record.file = "a\tb\\c.txt";
+    record.message = "one\ntwo";
+    const std::vector<std::string> header = Fields(ReportTsvHeader());
+    const std::vector<std::string> row = Fields(ReportTsvRow(record));
+    ASSERT_EQ(header.size(), row.size());
+    EXPECT_EQ(header, (std::vector<std::string>{
+                          "file", "layout", "bins", "points", "start_a", "start_b", "start_c",
+                          "start_d", "start_estimated", "outcome", "message", "iterations",
+                          "a", "b", "c", "d", "a_error", "b_error", "c_error", "d_error", "ssr",
+                          "dof", "reduced_chi_square", "r_squared", "fwhm", "fwhm_error",
+                          "area", "area_error", "not_available"}));
+    auto column = [&](const std::string& name) {
+        return row[std::find(header.begin(), header.end(), name) - header.begin()];
+    };
+    EXPECT_EQ(column("file"), "a\\tb\\\\c.txt");
+    EXPECT_EQ(column("message"), "one\\ntwo");
+    EXPECT_EQ(column("bins"), "");
+    EXPECT_EQ(column("start_estimated"), "false");
+    EXPECT_EQ(std::stod(column("c")), (*record.parameters)[2]);
+    EXPECT_EQ(column("b_error"), Shortest(record.statistics->m_uncertainty->m_standardError[1]));
+    EXPECT_EQ(column("not_available"), "");
+}
+
+// ------------------------------------------------------------- kurvalin-fit --report
+
+std::string PairsText(const std::vector<DataPoint>& points)
+{
+    std::string text;
+    char line[64];
+    for (const DataPoint& p : points) {
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", p.x, p.y);
+        text += line;
+    }
+    return text;
+}
+
+TEST(KurvalinFitReport, ToStandardOutputReplacesTheProgress)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PairsText(Peak(100)));
+    ToolRun run = RunFitTool(dir, {"-l", "pairs", "-i", "auto", "--report", "-", data});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Json j = Json::parse(run.out);
+    EXPECT_EQ(j["file"], data);
+    EXPECT_EQ(j["start_estimated"], true);
+    EXPECT_EQ(j["outcome"], "converged");
+    EXPECT_GE(j["iterations"].get<int>(), 1);
+
+    // The same fit without the report prints exactly its progress, as before.
+    ToolRun plain = RunFitTool(dir, {"-l", "pairs", "-i", "auto", "-q", data});
+    EXPECT_EQ(plain.out.rfind("計算回数 " + std::to_string(j["iterations"].get<int>()) + "/", 0),
+              0u)
+        << plain.out;
+}
+
+TEST(KurvalinFitReport, IsWrittenWhateverTheOutcome)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PairsText(Peak(100)));
+    const std::string bad = dir.Write("bad.txt", "1 2\n3 x\n");
+    const std::string report = dir.File("r.json");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* outcome;
+    } cases[] = {
+        {{"-l", "pairs", "-i", "40,1,4.2,3", data}, 0, "converged"},
+        {{"-l", "pairs", "-i", "40,1,4.2,3", "-m", "1", data}, 1, "limit"},
+        {{"-l", "pairs", "-i", "40,0,4,5", data}, 1, "diverged"},
+        {{"-l", "pairs", bad}, 2, "refused"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--report", report});
+        ToolRun run = RunFitTool(dir, args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.outcome;
+        const Json j = Json::parse(ReadWholeFile(report));
+        EXPECT_EQ(j["outcome"], c.outcome);
+        EXPECT_EQ(j["message"].is_null(), c.exitCode == 0) << c.outcome;
+    }
+    const Json refused = Json::parse(ReadWholeFile(report));
+    EXPECT_EQ(refused["message"], "2 行目に数値として読めない文字があります。");
+    EXPECT_TRUE(refused["points"].is_null());
+
+    ToolRun tsv = RunFitTool(dir, {"--report", report, "--report-format", "tsv", "-l", "pairs",
+                                   "-i", "40,1,4.2,3", data});
+    EXPECT_EQ(tsv.exitCode, 0);
+    const std::string table = ReadWholeFile(report);
+    EXPECT_EQ(table.rfind(ReportTsvHeader(), 0), 0u);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
+
+    ToolRun unwritable =
+        RunFitTool(dir, {"--report", dir.File("no/r.json"), "-l", "pairs", "-q", data});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_EQ(unwritable.err, "kurvalin-fit: ファイルが開けませんでした\n");
+}
+
+}  // namespace
