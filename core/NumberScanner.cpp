@@ -40,7 +40,8 @@ double Convert(const char* first, const char* last)
 
 }  // namespace
 
-NumberScanner::NumberScanner(std::FILE* file) : m_file(file)
+NumberScanner::NumberScanner(std::FILE* file, std::int64_t firstLine)
+    : m_file(file), m_line(firstLine), m_itemLine(firstLine)
 {
     m_buffer.resize(kChunk);
     m_keep = m_pos = m_end = m_buffer.data();

@@ -16,6 +16,7 @@
 // where it stands.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ public:
     enum class Result { Number, End, NotANumber, TooLarge, ReadError };
 
     // Scans the open file from its current position; the caller keeps and closes it.
-    explicit NumberScanner(std::FILE* file);
+    // Its first line counts as `firstLine` (tests start high to reach large counts).
+    explicit NumberScanner(std::FILE* file, std::int64_t firstLine = 1);
     // Scans text already in memory (used for option values).
     explicit NumberScanner(std::string_view text);
 
@@ -37,7 +39,7 @@ public:
     Result Next(double& value);
 
     // The line on which the last item returned by Next started (1 for the first line).
-    int line() const { return m_itemLine; }
+    std::int64_t line() const { return m_itemLine; }
 
 private:
     static constexpr std::size_t kChunk = 1 << 14;
@@ -64,8 +66,8 @@ private:
     bool m_readError = false;
     bool m_first = true;       // the byte-order mark is looked for only once
     bool m_afterCR = false;    // a LF right after a CR ends no further line
-    int m_line = 1;
-    int m_itemLine = 1;
+    std::int64_t m_line = 1;  // 64 bits: a file may hold more than 2^31 line ends
+    std::int64_t m_itemLine = 1;
 };
 
 // Reads text that must be exactly one number in the data files' grammar, nothing
