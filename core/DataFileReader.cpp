@@ -6,8 +6,13 @@
 #include "WorkspaceRanges.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,6 +21,44 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Waits until a FIFO opened before its writer has one that has written or gone. Without
+// the wait a read finds no writer yet and takes that for the end of the data.
+void WaitForWriter(int fd)
+{
+    struct pollfd request = {fd, POLLIN, 0};
+    while (poll(&request, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Opens the data file for reading as `access` allows. The open itself never waits (a
+// FIFO's open would wait for a writer); what the descriptor turns out to be decides
+// whether it is read, and only then does reading block again.
+FilePtr OpenDataFile(const std::string& path, FileAccess access)
+{
+    int fd = -1;
+    if (access == FileAccess::AllowPipes && path == "-") {
+        // A copy of standard input: closing the file leaves standard input open, and
+        // its flags, which the copy shares, are not touched.
+        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return FilePtr();
+    } else {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return FilePtr();
+        struct stat st;
+        const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const bool pipe = !regular && access == FileAccess::AllowPipes && S_ISFIFO(st.st_mode);
+        const int flags = regular || pipe ? fcntl(fd, F_GETFL) : -1;
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+            close(fd);
+            return FilePtr();
+        }
+        if (pipe) WaitForWriter(fd);
+    }
+    FilePtr file(fdopen(fd, "rb"));
+    if (!file) close(fd);
+    return file;
+}
 
 // Maps a scanner result other than Number to the refusal it stands for.
 Status Refusal(NumberScanner::Result result, const NumberScanner& scanner)
@@ -34,9 +77,10 @@ Status Refusal(NumberScanner::Result result, const NumberScanner& scanner)
 
 // Reads every number of the file, refusing the file as soon as `limit` values of
 // `perEntry` numbers each would be exceeded.
-Status ReadNumbers(const std::string& path, int perEntry, int limit, std::vector<double>& out)
+Status ReadNumbers(const std::string& path, FileAccess access, int perEntry, int limit,
+                   std::vector<double>& out)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file = OpenDataFile(path, access);
     if (!file) return Status::Error(StatusCode::OpenFailed);
     NumberScanner scanner(file.get());
     const std::size_t maxNumbers = static_cast<std::size_t>(limit) * perEntry;
@@ -63,11 +107,11 @@ void CommitRawCount(FitWorkspace& ws, int count)
 
 }  // namespace
 
-Status ReadSampleFile(FitWorkspace& ws, const std::string& path)
+Status ReadSampleFile(FitWorkspace& ws, const std::string& path, FileAccess access)
 {
     std::vector<double> samples;
     samples.reserve(kRawCapacity);
-    Status status = ReadNumbers(path, 1, kRawCapacity, samples);
+    Status status = ReadNumbers(path, access, 1, kRawCapacity, samples);
     if (!status.ok()) return status;
 
     // Samples carry no y, so any ordering of equal values gives the same histogram;
@@ -82,11 +126,11 @@ Status ReadSampleFile(FitWorkspace& ws, const std::string& path)
     return Status::Ok();
 }
 
-Status ReadPairFile(FitWorkspace& ws, const std::string& path)
+Status ReadPairFile(FitWorkspace& ws, const std::string& path, FileAccess access)
 {
     std::vector<double> numbers;
     numbers.reserve(2 * kPointLimit);
-    Status status = ReadNumbers(path, 2, kPointLimit, numbers);
+    Status status = ReadNumbers(path, access, 2, kPointLimit, numbers);
     if (!status.ok()) return status;
 
     const int count = static_cast<int>((numbers.size() + 1) / 2);

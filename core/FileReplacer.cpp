@@ -84,8 +84,12 @@ Status ReplaceFile(const std::string& path, const std::string& content)
     if (path.empty()) return Status::Error(StatusCode::OpenFailed);
     const std::string target = ResolveLinks(path);
 
+    // Only a missing file is created anew. Any other failure to look at the target (a
+    // loop of links, a folder on the way that cannot be searched) refuses the save:
+    // taking it for a missing file would put a new file in place of the links.
     struct stat existing;
-    const bool exists = stat(target.c_str(), &existing) == 0;
+    const bool exists = lstat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) return Status::Error(StatusCode::OpenFailed);
     if (exists && (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0)) {
         return Status::Error(StatusCode::OpenFailed);
     }

@@ -26,61 +26,50 @@ double StrtodC(const char* text)
     return strtod_l(text, nullptr, cLocale);
 }
 
-// Converts a token that matches the grammar. from_chars is exact and fast; it takes
-// no leading "+", and it declines values that overflow or underflow, which strtod
-// then rounds the usual way (to infinity, or to a denormal number or zero).
-double Convert(const char* first, const char* last)
-{
-    const char* digits = *first == '+' ? first + 1 : first;
-    double value = 0.0;
-    auto result = std::from_chars(digits, last, value, std::chars_format::general);
-    if (result.ec == std::errc() && result.ptr == last) return value;
-    return StrtodC(std::string(first, last).c_str());
-}
+// Decimal exponents beyond this bound give infinity or zero whatever the 801 digits
+// before them, so they are cut to it.
+constexpr std::int64_t kExponentBound = 100000;
+// Exponent digits stop counting here, far beyond any exponent that matters and far
+// below the int64 range that the sum with a point shift must stay in.
+constexpr std::int64_t kExponentSaturation = std::int64_t(1) << 52;
 
 }  // namespace
 
-NumberScanner::NumberScanner(std::FILE* file) : m_file(file)
+NumberScanner::NumberScanner(std::FILE* file, std::int64_t firstLine)
+    : m_file(file), m_line(firstLine), m_itemLine(firstLine)
 {
     m_buffer.resize(kChunk);
-    m_keep = m_pos = m_end = m_buffer.data();
+    m_pos = m_end = m_buffer.data();
 }
 
 NumberScanner::NumberScanner(std::string_view text) : m_buffer(text)
 {
-    m_keep = m_pos = m_buffer.data();
+    m_pos = m_buffer.data();
     m_end = m_pos + m_buffer.size();
     if (const void* z = std::memchr(m_pos, kCtrlZ, m_buffer.size())) {
         m_end = static_cast<const char*>(z);
     }
     m_atEnd = true;  // nothing to refill from
     if (m_end - m_pos >= 3 && std::memcmp(m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
-    m_keep = m_pos;
     m_first = false;
 }
 
+// Called when every byte read so far has been used: nothing of the buffer is kept.
 bool NumberScanner::Refill()
 {
     if (m_atEnd || m_file == nullptr) return false;
-    const std::size_t keep = static_cast<std::size_t>(m_end - m_keep);
-    const std::size_t offset = static_cast<std::size_t>(m_pos - m_keep);
-    std::memmove(m_buffer.data(), m_keep, keep);
-    if (keep == m_buffer.size()) m_buffer.resize(2 * m_buffer.size());  // a long number
     char* base = m_buffer.data();
-    char* fresh = base + keep;
-    const std::size_t room = m_buffer.size() - keep;
-    std::size_t got = std::fread(fresh, 1, room, m_file);
-    if (got < room) {
+    std::size_t got = std::fread(base, 1, m_buffer.size(), m_file);
+    if (got < m_buffer.size()) {
         m_atEnd = true;
         if (std::ferror(m_file)) m_readError = true;
     }
-    if (const void* z = std::memchr(fresh, kCtrlZ, got)) {
-        got = static_cast<std::size_t>(static_cast<const char*>(z) - fresh);
+    if (const void* z = std::memchr(base, kCtrlZ, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(z) - base);
         m_atEnd = true;
     }
-    m_keep = base;
-    m_pos = base + offset;
-    m_end = fresh + got;
+    m_pos = base;
+    m_end = base + got;
     if (m_first) {
         m_first = false;
         if (m_end - m_pos >= 3 && std::memcmp(m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
@@ -90,7 +79,6 @@ bool NumberScanner::Refill()
 
 void NumberScanner::SkipWhiteSpace()
 {
-    m_keep = m_pos;  // white space is not kept across a read
     for (int c = Peek(); IsWhiteSpace(c); c = Peek()) {
         if (c == '\n') {
             if (!m_afterCR) ++m_line;
@@ -102,26 +90,80 @@ void NumberScanner::SkipWhiteSpace()
             m_afterCR = false;
         }
         Advance();
-        m_keep = m_pos;
     }
-    m_keep = m_pos;  // also past a byte-order mark that the first read skipped
     m_afterCR = false;
 }
 
-bool NumberScanner::ScanDigits()
+bool NumberScanner::ScanMantissaDigits(bool fraction)
 {
-    const char* start = m_pos;
+    Mantissa& m = m_mantissa;
     bool any = false;
-    for (;;) {
+    while (Peek() >= 0) {
         const char* p = m_pos;
-        while (p != m_end && IsDigit(static_cast<unsigned char>(*p))) ++p;
-        any = any || p != start;
+        for (; p != m_end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
+            const char d = *p;
+            if (m.kept == 0 && d == '0') {
+                // A leading zero only places the point: before it, it counts for nothing.
+                if (fraction) --m.pointShift;
+                continue;
+            }
+            if (!fraction) ++m.pointShift;
+            if (m.kept < Mantissa::kKeptDigits) {
+                m.digits[m.kept++] = d;
+            } else if (d != '0') {
+                m.inexact = true;
+            }
+        }
+        any = any || p != m_pos;
         m_pos = p;
-        if (p != m_end) return any;
-        const std::size_t scanned = static_cast<std::size_t>(p - start);
-        if (!Refill()) return any;
-        start = m_pos - scanned;  // the buffer moved
+        if (p != m_end) break;
     }
+    return any;
+}
+
+bool NumberScanner::ScanExponentDigits(std::int64_t& exponent)
+{
+    bool any = false;
+    for (int c = Peek(); IsDigit(c); c = Peek()) {
+        any = true;
+        if (exponent < kExponentSaturation) exponent = exponent * 10 + (c - '0');
+        Advance();
+    }
+    return any;
+}
+
+// The number rewritten as kept digits (and a 1 standing for an inexact tail), an
+// exponent, and a sign: at most some 830 characters, converted exactly. from_chars is
+// exact and fast; it declines values that overflow or underflow, which strtod then
+// rounds the usual way (to infinity, or to a denormal number or zero).
+double NumberScanner::Convert(bool negative, std::int64_t exponent) const
+{
+    const Mantissa& m = m_mantissa;
+    char text[Mantissa::kKeptDigits + 32];
+    char* out = text;
+    if (negative) *out++ = '-';
+    if (m.kept == 0) {
+        *out++ = '0';
+    } else {
+        std::memcpy(out, m.digits, static_cast<std::size_t>(m.kept));
+        out += m.kept;
+        int count = m.kept;
+        if (m.inexact) {
+            *out++ = '1';
+            ++count;
+        }
+        // 0.d1 … dn × 10^(shift + exponent) = d1 … dn × 10^(shift + exponent − n).
+        std::int64_t scale = m.pointShift + exponent - count;
+        if (scale > kExponentBound) scale = kExponentBound;
+        if (scale < -kExponentBound) scale = -kExponentBound;
+        *out++ = 'e';
+        out = std::to_chars(out, text + sizeof text, scale).ptr;
+    }
+    double value = 0.0;
+    auto result = std::from_chars(text, out, value, std::chars_format::general);
+    if (result.ec == std::errc() && result.ptr == out) return value;
+    *out = '\0';
+    return StrtodC(text);
 }
 
 NumberScanner::Result NumberScanner::Next(double& value)
@@ -131,29 +173,34 @@ NumberScanner::Result NumberScanner::Next(double& value)
     int c = Peek();
     if (c < 0) return m_readError ? Result::ReadError : Result::End;
 
-    // From here m_keep marks the number's first character.
+    m_mantissa.kept = 0;
+    m_mantissa.inexact = false;
+    m_mantissa.pointShift = 0;
+    const bool negative = c == '-';
     if (c == '+' || c == '-') Advance();
-    bool digits = ScanDigits();
+    bool digits = ScanMantissaDigits(false);
     if (Peek() == '.') {
         Advance();
-        digits = ScanDigits() || digits;
+        digits = ScanMantissaDigits(true) || digits;
     }
     if (!digits) return Result::NotANumber;
 
+    std::int64_t exponent = 0;
     c = Peek();
     if (c == 'e' || c == 'E') {
         Advance();
         c = Peek();
+        const bool negativeExponent = c == '-';
         if (c == '+' || c == '-') Advance();
-        if (!ScanDigits()) return Result::NotANumber;
+        if (!ScanExponentDigits(exponent)) return Result::NotANumber;
+        if (negativeExponent) exponent = -exponent;
     }
 
-    const double converted = Convert(m_keep, m_pos);
+    const double converted = Convert(negative, exponent);
     if (std::isinf(converted)) return Result::TooLarge;
     value = converted;
     return Result::Number;
 }
-
 bool ParseWholeNumber(std::string_view text, double& value)
 {
     NumberScanner scanner(text);

@@ -9,13 +9,17 @@
 // The scanner reports what the reader must refuse instead of stopping silently: text
 // that is not a number (a word, a comma, "1e" without exponent digits) and a number
 // whose magnitude is beyond the largest double. A Ctrl-Z ends the input; a UTF-8
-// byte-order mark at the very start is skipped. Lines are counted from 1, with LF,
-// CR LF and CR each ending one line, so a refusal can name the line where the item
-// starts. The file is read in chunks: memory does not grow with the file's size, only
-// with the longest number in it, which always lies whole in the buffer and is converted
-// where it stands.
+// byte-order mark at the very start is skipped. Lines are counted from 1, in 64 bits,
+// with LF, CR LF and CR each ending one line, so a refusal can name the line where the
+// item starts.
+//
+// Memory is bounded whatever the file holds: the file is read in fixed chunks, and a
+// number is kept as its first significant digits, a count of where its point lies and
+// whether any later digit is not zero, however many digits it has. That decides the
+// nearest double exactly (see Mantissa).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,7 +29,8 @@ public:
     enum class Result { Number, End, NotANumber, TooLarge, ReadError };
 
     // Scans the open file from its current position; the caller keeps and closes it.
-    explicit NumberScanner(std::FILE* file);
+    // Its first line counts as `firstLine` (tests start high to reach large counts).
+    explicit NumberScanner(std::FILE* file, std::int64_t firstLine = 1);
     // Scans text already in memory (used for option values).
     explicit NumberScanner(std::string_view text);
 
@@ -37,10 +42,24 @@ public:
     Result Next(double& value);
 
     // The line on which the last item returned by Next started (1 for the first line).
-    int line() const { return m_itemLine; }
+    std::int64_t line() const { return m_itemLine; }
 
 private:
     static constexpr std::size_t kChunk = 1 << 14;
+
+    // A number's digits in bounded space: value = 0.d1 d2 … × 10^pointShift, d1 the
+    // first digit that is not zero. Of the digits only the first kKeptDigits are kept;
+    // `inexact` says that a later one is not zero. A midpoint between two neighbouring
+    // doubles has at most 767 significant decimal digits, so no midpoint lies strictly
+    // between the kept digits and the kept digits followed by any nonzero tail: the
+    // kept digits and a single 1 after them round as the whole number does.
+    struct Mantissa {
+        static constexpr int kKeptDigits = 800;
+        char digits[kKeptDigits];
+        int kept = 0;
+        bool inexact = false;
+        std::int64_t pointShift = 0;  // bounded by the count of digits read
+    };
 
     // The current character, or -1 at the end of the input.
     int Peek()
@@ -49,23 +68,26 @@ private:
         return static_cast<unsigned char>(*m_pos);
     }
     void Advance() { ++m_pos; }
-    // Reads on; the text from m_keep (the number being scanned) moves to the front of
-    // the buffer first, so that a number never straddles two reads.
     bool Refill();
     void SkipWhiteSpace();
-    bool ScanDigits();
+    // A run of digits of the integer part (fraction false) or after the point; false
+    // when there was none.
+    bool ScanMantissaDigits(bool fraction);
+    // The exponent's digits, saturating far beyond any exponent that matters.
+    bool ScanExponentDigits(std::int64_t& exponent);
+    double Convert(bool negative, std::int64_t exponent) const;
 
     std::FILE* m_file = nullptr;
     std::string m_buffer;
-    const char* m_keep = nullptr;  // start of the number being scanned
     const char* m_pos = nullptr;
     const char* m_end = nullptr;
     bool m_atEnd = false;      // no more input: end of file or a Ctrl-Z
     bool m_readError = false;
     bool m_first = true;       // the byte-order mark is looked for only once
     bool m_afterCR = false;    // a LF right after a CR ends no further line
-    int m_line = 1;
-    int m_itemLine = 1;
+    std::int64_t m_line = 1;   // 64 bits: a file may hold more than 2^31 line ends
+    std::int64_t m_itemLine = 1;
+    Mantissa m_mantissa;
 };
 
 // Reads text that must be exactly one number in the data files' grammar, nothing

@@ -5,6 +5,8 @@
 // that the window and the command-line tool show.
 #pragma once
 
+#include <cstdint>
+
 enum class StatusCode {
     Ok,
     OpenFailed,       // the file could not be opened (read or write)
@@ -23,15 +25,16 @@ public:
     Status() = default;
     static Status Ok() { return Status(); }
     static Status Error(StatusCode code) { return Status(code, 0); }
-    static Status AtLine(StatusCode code, int line) { return Status(code, line); }
+    static Status AtLine(StatusCode code, std::int64_t line) { return Status(code, line); }
     static Status TooMuch(int limit) { return Status(StatusCode::TooMuchData, limit); }
 
     bool ok() const { return m_code == StatusCode::Ok; }
     StatusCode code() const { return m_code; }
-    // The line number for NotANumber and NumberTooLarge.
-    int line() const { return m_number; }
+    // The line number for NotANumber and NumberTooLarge, in 64 bits: a file can hold
+    // more than 2^31 lines.
+    std::int64_t line() const { return m_number; }
     // The limit for TooMuchData.
-    int limit() const { return m_number; }
+    int limit() const { return static_cast<int>(m_number); }
 
     bool operator==(const Status& other) const {
         return m_code == other.m_code && m_number == other.m_number;
@@ -39,8 +42,8 @@ public:
     bool operator!=(const Status& other) const { return !(*this == other); }
 
 private:
-    Status(StatusCode code, int number) : m_code(code), m_number(number) {}
+    Status(StatusCode code, std::int64_t number) : m_code(code), m_number(number) {}
 
     StatusCode m_code = StatusCode::Ok;
-    int m_number = 0;
+    std::int64_t m_number = 0;
 };

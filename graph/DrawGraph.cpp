@@ -21,6 +21,15 @@ constexpr Rgb kPointColor{0, 0, 153};
 constexpr Rgb kCurveColor{255, 0, 0};
 constexpr int kFrameWidth = 5;
 
+// The largest point radius and pen width drawn, in logical units. A disc of radius 15000
+// around any point of the plotting window covers the whole logical space, and so does a
+// pen 30000 wide through such a point; larger sizes add nothing that can be seen. The
+// bound keeps a disc's corners X ± r far inside the int range and spares the surfaces
+// pens millions of pixels wide.
+constexpr int kMaxDrawnSize = 30000;
+
+int DrawnSize(int size) { return std::clamp(size, -kMaxDrawnSize, kMaxDrawnSize); }
+
 bool InsidePlottingWindow(int x, int y)
 {
     return x > kWindowLow && x < kWindowHigh && y > kWindowLow && y < kWindowHigh;
@@ -71,10 +80,10 @@ void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
     bool brushChanged = false;
     Brush oldBrush;
     if (visibility.showData) {
-        graph.SelectPen(Pen{ws.m_pointSize, kPointColor});
+        const int r = DrawnSize(ws.m_pointSize);
+        graph.SelectPen(Pen{r, kPointColor});
         oldBrush = graph.SelectBrush(Brush{kPointColor});
         brushChanged = true;
-        const int r = ws.m_pointSize;
         const int count = std::min(ws.m_pointCount, kPointLimit);
         for (int i = 0; i < count; ++i) {
             const DataPoint& p = ws.m_points[i];
@@ -90,7 +99,7 @@ void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
     // A segment is drawn exactly when its end lies inside the window: one entering the
     // window is drawn whole from its outside start, one leaving it is not drawn.
     if (ws.m_fitDone != 0 && visibility.showCurve) {
-        graph.SelectPen(Pen{ws.m_curveWidth, kCurveColor});
+        graph.SelectPen(Pen{DrawnSize(ws.m_curveWidth), kCurveColor});
         for (int i = 0; i <= kCurveSteps; ++i) {
             const double x =
                 i == 0 ? ws.m_xMin : ws.m_xRange / kCurveSteps * static_cast<double>(i) + ws.m_xMin;

@@ -1,7 +1,8 @@
 // The graph plotter: the formula picture, and the frame, points and fitted curve of the
 // workspace in a logical space of 10000 × 10000 units with y pointing up. The data
 // ranges map onto the middle 9000 units of each axis; only what lies strictly inside
-// the plotting window 50 < X, Y < 9950 is drawn.
+// the plotting window 50 < X, Y < 9950 is drawn. Point sizes and curve widths of any
+// integer are drawn, taken up to ±30000 units, beyond which nothing more can be seen.
 #pragma once
 
 #include "Canvas.h"

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,6 +81,24 @@ void QtCanvas::LineTo(int x, int y)
     m_currentY = y;
 }
 
+namespace {
+
+// The pixels of row `row` whose centres lie inside the ellipse, filled with `color`.
+void FillEllipseRow(QPainter& painter, int row, int width, const QPointF& centre, double rx,
+                    double ry, const QColor& color)
+{
+    const double dy = (row + 0.5 - centre.y()) / ry;
+    if (!(rx > 0 && ry > 0) || dy * dy > 1.0) return;
+    const double half = rx * std::sqrt(1.0 - dy * dy);
+    const double first = std::max(std::ceil(centre.x() - half - 0.5), 0.0);
+    const double last = std::min(std::floor(centre.x() + half - 0.5), width - 1.0);
+    if (first > last) return;
+    painter.fillRect(QRect(static_cast<int>(first), row, static_cast<int>(last - first) + 1, 1),
+                     color);
+}
+
+}  // namespace
+
 // The outline is the band of the pen's width centred on the ellipse: the ellipse grown by
 // half the pen in the pen's colour, then the ellipse shrunk by half the pen in the brush's.
 // Both are filled as paths, which keeps a disc of a pixel or two solid; QPainter's own
@@ -91,14 +110,37 @@ void QtCanvas::Ellipse(int left, int top, int right, int bottom)
     const double rx = std::fabs(b.x() - a.x()) / 2.0;
     const double ry = std::fabs(b.y() - a.y()) / 2.0;
     const double halfPen = PenPixels() / 2.0;
+    const double reachX = rx + halfPen, reachY = ry + halfPen;
+
+    // Nothing of it on the surface.
+    if (centre.x() + reachX < 0 || centre.x() - reachX > m_width || centre.y() + reachY < 0 ||
+        centre.y() - reachY > m_height) {
+        return;
+    }
+    // Larger than the surface: a picture of it would be larger still, and paths that
+    // large are drawn with visible error. Only the rows of the surface are filled, each
+    // with the span that the pixel centres of the ellipse cover.
+    if (reachX > m_width || reachY > m_height) {
+        const bool filled = rx > halfPen && ry > halfPen;
+        for (int row = 0; row < m_height; ++row) {
+            FillEllipseRow(m_painter, row, m_width, centre, reachX, reachY,
+                           ToQColor(m_pen.color));
+            if (filled) {
+                FillEllipseRow(m_painter, row, m_width, centre, rx - halfPen, ry - halfPen,
+                               ToQColor(m_brush.color));
+            }
+        }
+        return;
+    }
+
     const double wholeX = std::floor(centre.x()), wholeY = std::floor(centre.y());
     const double fracX = centre.x() - wholeX, fracY = centre.y() - wholeY;
 
     Stamp& s = m_stamp;
     if (!(s.image && s.rx == rx && s.ry == ry && s.halfPen == halfPen && s.fracX == fracX &&
           s.fracY == fracY && s.penColor == m_pen.color && s.brushColor == m_brush.color)) {
-        const int marginX = static_cast<int>(std::ceil(rx + halfPen)) + 2;
-        const int marginY = static_cast<int>(std::ceil(ry + halfPen)) + 2;
+        const int marginX = static_cast<int>(std::ceil(reachX)) + 2;
+        const int marginY = static_cast<int>(std::ceil(reachY)) + 2;
         s = Stamp{rx, ry, halfPen, fracX, fracY, m_pen.color, m_brush.color,
                   QPoint(marginX, marginY),
                   std::make_unique<QImage>(2 * marginX + 1, 2 * marginY + 1,
@@ -108,7 +150,7 @@ void QtCanvas::Ellipse(int left, int top, int right, int bottom)
         stamp.setRenderHint(QPainter::Antialiasing, false);
         const QPointF at(marginX + fracX, marginY + fracY);
         QPainterPath outer;
-        outer.addEllipse(at, rx + halfPen, ry + halfPen);
+        outer.addEllipse(at, reachX, reachY);
         stamp.fillPath(outer, ToQColor(m_pen.color));
         if (rx > halfPen && ry > halfPen) {
             QPainterPath inner;

@@ -10,7 +10,9 @@
 // their width in logical units, scaled as the x axis is and rounded to whole pixels,
 // never thinner than one pixel, with round caps and joins; ellipses are filled with the
 // current brush and outlined with the current pen. The picture, if one was given, is
-// copied unscaled and whole, even where it reaches beyond width × height.
+// copied unscaled and whole, even where it reaches beyond width × height. An ellipse of
+// any size costs no more memory than the surface: one larger than the surface is painted
+// row by row, only where it lies on the surface.
 #pragma once
 
 #include "Canvas.h"

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // Exact equality, found by the standard algorithms through the type's own namespace.
@@ -143,6 +148,182 @@ TEST_F(DataFileReader, MissingFileAndFolderCannotBeOpened)
 {
     EXPECT_EQ(ReadSampleFile(*ws, dir.File("none.txt")), Status::Error(StatusCode::OpenFailed));
     EXPECT_EQ(ReadPairFile(*ws, dir.path().string()), Status::Error(StatusCode::OpenFailed));
+}
+
+// Runs `body` in a child process that an alarm ends after five seconds, so that a read
+// that blocks fails the test instead of hanging it. The child's exit code, or -1 when a
+// signal ended it.
+template <class Body>
+int InChildWithWatchdog(Body body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(5);
+        _exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int CodeOf(const Status& status) { return static_cast<int>(status.code()); }
+
+// Files that are not regular files are refused at once: a FIFO without a writer would
+// block the open and every read forever, a device may never end.
+struct SpecialCase {
+    const char* name;
+    std::string (*make)(const TempDir& dir);
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
+class SpecialFile : public testing::TestWithParam<SpecialCase> {};
+
+TEST_P(SpecialFile, IsRefusedWithoutBlocking)
+{
+    TempDir dir;
+    const std::string path = GetParam().make(dir);
+    const int code = InChildWithWatchdog([&] {
+        auto ws = std::make_unique<FitWorkspace>();
+        return CodeOf(ReadPairFile(*ws, path));
+    });
+    EXPECT_EQ(code, CodeOf(Status::Error(StatusCode::OpenFailed)));
+    const int sampleCode = InChildWithWatchdog([&] {
+        auto ws = std::make_unique<FitWorkspace>();
+        return CodeOf(ReadSampleFile(*ws, path));
+    });
+    EXPECT_EQ(sampleCode, CodeOf(Status::Error(StatusCode::OpenFailed)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialFile,
+    testing::Values(SpecialCase{"FifoWithoutWriter",
+                                [](const TempDir& dir) {
+                                    const std::string path = dir.File("fifo");
+                                    if (mkfifo(path.c_str(), 0600) != 0) std::abort();
+                                    return path;
+                                }},
+                    SpecialCase{"Folder", [](const TempDir& dir) { return dir.path().string(); }},
+                    SpecialCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }},
+                    SpecialCase{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }}),
+    [](const testing::TestParamInfo<SpecialCase>& info) { return info.param.name; });
+
+// In AllowPipes mode the same special files are refused, but for a FIFO, which is read.
+class SpecialFileForCommandLine : public testing::TestWithParam<SpecialCase> {};
+
+TEST_P(SpecialFileForCommandLine, IsRefusedWithoutBlocking)
+{
+    TempDir dir;
+    const std::string path = GetParam().make(dir);
+    const int code = InChildWithWatchdog([&] {
+        auto ws = std::make_unique<FitWorkspace>();
+        return CodeOf(ReadPairFile(*ws, path, FileAccess::AllowPipes));
+    });
+    EXPECT_EQ(code, CodeOf(Status::Error(StatusCode::OpenFailed)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialFileForCommandLine,
+    testing::Values(SpecialCase{"Folder", [](const TempDir& dir) { return dir.path().string(); }},
+                    SpecialCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }},
+                    SpecialCase{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }}),
+    [](const testing::TestParamInfo<SpecialCase>& info) { return info.param.name; });
+
+const char kPipedPairs[] = "3 30\n1 10\n2 20\n";
+
+// 0 when the workspace holds the three pairs of kPipedPairs, sorted.
+int PipedPairsLoaded(const Status& status, const FitWorkspace& ws)
+{
+    if (!status.ok()) return 10 + CodeOf(status);
+    const std::vector<DataPoint> expected{{1, 10}, {2, 20}, {3, 30}};
+    return Points(ws) == expected ? 0 : 99;
+}
+
+// A pipe whose write end holds kPipedPairs and is closed; the read end is returned.
+int FilledPipe()
+{
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    if (write(ends[1], kPipedPairs, sizeof kPipedPairs - 1) != sizeof kPipedPairs - 1) {
+        std::abort();
+    }
+    close(ends[1]);
+    return ends[0];
+}
+
+// A FIFO given by name is read as cat reads it: the reader waits for a writer that comes
+// only later, and reads what it writes.
+TEST(DataFileReaderPipes, FifoIsReadWhenItsWriterComesLater)
+{
+    TempDir dir;
+    const std::string path = dir.File("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        alarm(5);  // the open waits for a reader, which may have gone already
+        usleep(200 * 1000);
+        const int fd = open(path.c_str(), O_WRONLY);
+        const bool ok = fd >= 0 && write(fd, kPipedPairs, sizeof kPipedPairs - 1) ==
+                                       static_cast<ssize_t>(sizeof kPipedPairs - 1);
+        _exit(ok ? 0 : 1);
+    }
+    const int code = InChildWithWatchdog([&] {
+        auto ws = std::make_unique<FitWorkspace>();
+        return PipedPairsLoaded(ReadPairFile(*ws, path, FileAccess::AllowPipes), *ws);
+    });
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A pipe as the shell's <(command) names it: a path in /dev/fd.
+TEST(DataFileReaderPipes, PipeNamedByPathIsReadOnlyWhenPipesAreAllowed)
+{
+    const int code = InChildWithWatchdog([] {
+        const std::string path = "/dev/fd/" + std::to_string(FilledPipe());
+        auto ws = std::make_unique<FitWorkspace>();
+        return PipedPairsLoaded(ReadPairFile(*ws, path, FileAccess::AllowPipes), *ws);
+    });
+    EXPECT_EQ(code, 0);
+    const int windowCode = InChildWithWatchdog([] {
+        const std::string path = "/dev/fd/" + std::to_string(FilledPipe());
+        auto ws = std::make_unique<FitWorkspace>();
+        return CodeOf(ReadPairFile(*ws, path));
+    });
+    EXPECT_EQ(windowCode, CodeOf(Status::Error(StatusCode::OpenFailed)));
+}
+
+TEST(DataFileReaderPipes, DashReadsStandardInput)
+{
+    const int code = InChildWithWatchdog([] {
+        if (dup2(FilledPipe(), STDIN_FILENO) != STDIN_FILENO) return 98;
+        auto ws = std::make_unique<FitWorkspace>();
+        return PipedPairsLoaded(ReadPairFile(*ws, "-", FileAccess::AllowPipes), *ws);
+    });
+    EXPECT_EQ(code, 0);
+    // Samples too, and standard input is still open afterwards.
+    const int samples = InChildWithWatchdog([] {
+        if (dup2(FilledPipe(), STDIN_FILENO) != STDIN_FILENO) return 98;
+        auto ws = std::make_unique<FitWorkspace>();
+        Status status = ReadSampleFile(*ws, "-", FileAccess::AllowPipes);
+        if (!status.ok()) return 10 + CodeOf(status);
+        if (ws->m_rawCount != 6 || fcntl(STDIN_FILENO, F_GETFD) < 0) return 99;
+        return 0;
+    });
+    EXPECT_EQ(samples, 0);
+}
+
+// For the window "-" is a file of that name like any other.
+TEST_F(DataFileReader, DashIsAFileNameForTheWindow)
+{
+    const std::string path = dir.Write("-", kPipedPairs);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    Status status = ReadPairFile(*ws, "-");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(PipedPairsLoaded(status, *ws), 0);
+    EXPECT_TRUE(ReadPairFile(*ws, path, FileAccess::AllowPipes).ok());
 }
 
 // A refused file, in either layout, changes nothing of what was loaded before.

@@ -65,6 +65,20 @@ TEST(ReplaceFile, UnopenableTargetsAreReported)
     EXPECT_EQ(dir.Listing(), "folder");
 }
 
+TEST(ReplaceFile, ALoopOfLinksIsRefusedAndKept)
+{
+    TempDir dir;
+    std::filesystem::create_symlink("b.txt", dir.path() / "a.txt");
+    std::filesystem::create_symlink("a.txt", dir.path() / "b.txt");
+    std::filesystem::create_symlink("self.txt", dir.path() / "self.txt");
+    EXPECT_EQ(ReplaceFile(dir.File("a.txt"), kContent), Status::Error(StatusCode::OpenFailed));
+    EXPECT_EQ(ReplaceFile(dir.File("self.txt"), kContent), Status::Error(StatusCode::OpenFailed));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "a.txt"), "b.txt");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "b.txt"), "a.txt");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "self.txt"), "self.txt");
+    EXPECT_EQ(dir.Listing(), "a.txt b.txt self.txt");
+}
+
 // A failed write reports failure and leaves the old file as it was, with no stray
 // temporary file. The write is made to fail by a file size limit of 100 bytes.
 TEST(ReplaceFile, FailedWriteKeepsTheOldFile)

@@ -12,6 +12,14 @@ TEST(Messages, NumbersGoIntoTheirTexts)
     EXPECT_EQ(MessageText(Status::TooMuch(10000)), "データの数を10000より少なくしてください。");
 }
 
+TEST(Messages, LineNumbersBeyond32Bits)
+{
+    EXPECT_EQ(MessageText(Status::AtLine(StatusCode::NotANumber, 2147483654LL)),
+              "2147483654 行目に数値として読めない文字があります。");
+    EXPECT_EQ(MessageText(Status::AtLine(StatusCode::NumberTooLarge, 9000000000000000000LL)),
+              "9000000000000000000 行目の数値が大きすぎます。");
+}
+
 TEST(Messages, FitMessagesKeepTheirLineBreak)
 {
     EXPECT_EQ(MessageText(Status::Error(StatusCode::LimitReached)),

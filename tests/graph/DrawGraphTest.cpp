@@ -2,9 +2,11 @@
 
 #include "GaussFit.h"
 #include "RecordingCanvas.h"
+#include "SvgCanvas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -259,6 +261,80 @@ TEST(DrawGraph, ZeroRangeDrawsOnlyFrameAndPicture)
     EXPECT_TRUE(Only(d.graph, Op::Ellipse).empty());
     EXPECT_EQ(Only(d.graph, Op::LineTo).size(), 4u);  // the frame's
     EXPECT_EQ(d.formula, std::vector<std::string>{"DrawPicture 0 0"});
+}
+
+// Any integer the fields take draws a picture: a point's radius and the pens' widths are
+// taken up to 30000 logical units (three times the logical space, more than covers it),
+// so the disc's corners never overflow and no surface is asked for a pen of millions of
+// pixels. Sizes up to the bound are drawn as given, negative ones too.
+struct SizeCase {
+    const char* name;
+    int size;
+    const char* ellipse;  // of the point at the centre, (5000, 5000)
+    int pen;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawnSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(DrawnSize, PointAndPensStayWithinWhatCanBeSeen)
+{
+    const SizeCase& c = GetParam();
+    auto ws = UnitRanges();
+    ws->m_points[0] = {4500, 4500};
+    ws->m_pointCount = 1;
+    ws->m_param = {4000, 1000, 4500, 1000};
+    ws->m_fitDone = 1;
+    ws->m_pointSize = c.size;
+    ws->m_curveWidth = c.size;
+
+    std::vector<Command> graph = Draw(*ws).graph;
+    EXPECT_EQ(Lines(Only(graph, Op::Ellipse)), std::vector<std::string>{c.ellipse});
+    std::vector<std::string> pens = Lines(Only(graph, Op::SelectPen));
+    const std::string width = std::to_string(c.pen);
+    EXPECT_EQ(pens, (std::vector<std::string>{"SelectPen 5 #000000", "SelectPen " + width + " #000099",
+                                              "SelectPen 5 #000000", "SelectPen " + width + " #ff0000",
+                                              "SelectPen 5 #000000", "SelectPen 0 #000000"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawnSize,
+    testing::Values(
+        SizeCase{"Ordinary", 50, "Ellipse 4950 4950 5050 5050", 50},
+        SizeCase{"Zero", 0, "Ellipse 5000 5000 5000 5000", 0},
+        SizeCase{"Negative", -70, "Ellipse 5070 5070 4930 4930", -70},
+        SizeCase{"AtTheBound", 30000, "Ellipse -25000 -25000 35000 35000", 30000},
+        SizeCase{"JustBeyond", 30001, "Ellipse -25000 -25000 35000 35000", 30000},
+        SizeCase{"LargestInt", INT_MAX, "Ellipse -25000 -25000 35000 35000", 30000},
+        SizeCase{"SmallestInt", INT_MIN, "Ellipse 35000 35000 -25000 -25000", -30000}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+// The SVG file of the largest sizes: the widest stroke is the bound's 1104 pixels on a
+// graph 369 pixels wide, not the 79 million that the size itself would make.
+TEST(DrawGraph, LargestSizesGiveASaneSvg)
+{
+    auto ws = UnitRanges();
+    ws->m_points[0] = {4500, 4500};
+    ws->m_pointCount = 1;
+    ws->m_param = {4000, 1000, 4500, 1000};
+    ws->m_fitDone = 1;
+    for (int size : {INT_MAX, INT_MIN}) {
+        ws->m_pointSize = ws->m_curveWidth = size;
+        RecordingCanvas formula(168, 48);
+        SvgCanvas svg(kW, kH);
+        DrawGraph(*ws, formula, svg, GraphVisibility{});
+        const std::string doc = svg.Document();
+        double widest = 0;
+        for (std::size_t at = doc.find("stroke-width=\""); at != std::string::npos;
+             at = doc.find("stroke-width=\"", at + 1)) {
+            widest = std::max(widest, std::stod(doc.substr(at + 14)));
+        }
+        EXPECT_EQ(widest, 1104.0) << size;
+        EXPECT_NE(doc.find("<ellipse cx=\"185.5\" cy=\"174.5\" rx=\"1104\" ry=\"1041\""),
+                  std::string::npos)
+            << doc;
+    }
 }
 
 }  // namespace

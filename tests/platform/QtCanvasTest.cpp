@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -276,6 +277,48 @@ TEST(QtCanvas, EllipseIsOutlinedWithThePenAndFilledWithTheBrush)
     }
     EXPECT_EQ(At(image, 16, 30), kUntouched);
     EXPECT_EQ(At(image, 50, 6), kUntouched);
+}
+
+// Discs far larger than the surface, as any integer size reaching the canvas makes them,
+// paint what lies on the surface and need no picture of their own size: a disc millions of
+// pixels across fills the graph with its colour, and one whose outline alone crosses the
+// surface paints that band in the pen's colour.
+TEST(QtCanvas, HugeEllipsesPaintTheirPartOnTheSurface)
+{
+    QImage image = Blank(100, 60);
+    {
+        QPainter painter(&image);
+        QtCanvas canvas(painter, 100, 60);
+        canvas.SetWindowExt(10000, 10000);
+        canvas.SetViewportExt(99, -59);
+        canvas.SetViewportOrg(1, 59);
+        canvas.SelectPen(Pen{INT_MAX, kPointColor});
+        canvas.SelectBrush(Brush{kPointColor});
+        canvas.Ellipse(-1000000000, -1000000000, 1000000000, 1000000000);
+    }
+    for (int x = 0; x < 100; ++x) {
+        for (int y = 0; y < 60; ++y) ASSERT_EQ(At(image, x, y), kPointColor) << x << ", " << y;
+    }
+
+    // One unit to one pixel: a circle of radius 1000010 whose right edge runs through
+    // x = 10.5, with a pen 20 pixels wide, puts its band on columns 1 .. 19 and its brush
+    // nowhere on the surface.
+    image = Blank(100, 60);
+    {
+        QPainter painter(&image);
+        QtCanvas canvas(painter, 100, 60);
+        canvas.SetWindowExt(1, 1);
+        canvas.SetViewportExt(1, 1);
+        canvas.SetViewportOrg(0, 0);
+        canvas.SelectPen(Pen{20, kRed});
+        canvas.SelectBrush(Brush{kPointColor});
+        canvas.Ellipse(-2000010, -1000010 + 30, 10, 1000010 + 30);
+    }
+    EXPECT_EQ(At(image, 1, 30), kRed);
+    EXPECT_EQ(At(image, 15, 30), kRed);
+    EXPECT_EQ(At(image, 15, 0), kRed);
+    EXPECT_EQ(At(image, 25, 30), kUntouched);
+    EXPECT_EQ(At(image, 99, 59), kUntouched);
 }
 
 // A picture whose every pixel says where it is.
