@@ -16,11 +16,6 @@ constexpr long double kSqrtTwoPi = 2.506628274631000502415765284811045253L;
 // small is indistinguishable from an exact dependency.
 constexpr long double kPivotTolerance = 0x1p-43L;
 
-bool IsFinite(long double v)
-{
-    return std::isfinite(v);
-}
-
 // Points are taken a block at a time: the exponents of kBlock points of the workspace in
 // one loop that the compiler runs as vectors, the exponentials one scalar call each for
 // the points that take part, packed into a block, then the sums over that block as
@@ -121,6 +116,9 @@ void SumBlock(const Block& bl, double a, double invB, long double total[kSumCoun
 struct PointSums {
     int count = 0;
     long double total[kSumCount] = {};
+    // The smallest and largest y: equal ones mean Σ(y − ȳ)² = 0, decided exactly rather
+    // than left to the mean's rounding.
+    double yMin = 0.0, yMax = 0.0;
 };
 
 // Residuals as the fit forms them (GaussModel's order of operations), so that SSR is
@@ -139,6 +137,9 @@ PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p)
         for (int i = 0; i < m; ++i) {
             const double y = points[first + i].y;
             if (y == 0.0) continue;
+            if (s.count + k == 0) s.yMin = s.yMax = y;
+            s.yMin = std::min(s.yMin, y);
+            s.yMax = std::max(s.yMax, y);
             const double e = std::exp(ex.t[i]);
             bl.e[k] = e;
             bl.dx[k] = e == 0.0 ? 0.0 : ex.dx[i];
@@ -268,7 +269,7 @@ std::optional<StatsUnavailable> FactorNormalMatrix(const NormalMatrix& normal,
 {
     for (int j = 0; j < 4; ++j) {
         for (int k = 0; k < 4; ++k) {
-            if (!IsFinite(normal[j][k])) return StatsUnavailable::NotFinite;
+            if (!std::isfinite(normal[j][k])) return StatsUnavailable::NotFinite;
         }
     }
     // Scaling first: the parameters' sizes can differ by many orders of magnitude, and
@@ -312,7 +313,7 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
         variance = squares / (n - 4);
         st.m_residualVariance = static_cast<double>(variance);
     }
-    if (n > 0) {
+    if (sums.yMin != sums.yMax) {
         const double meanY = static_cast<double>(sums.total[kY] / n);
         const long double total = TotalSquares(points, count, n, meanY);
         if (total > 0.0L) st.m_rSquared = static_cast<double>(1.0L - squares / total);
@@ -331,7 +332,7 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
         st.m_unavailable = StatsUnavailable::TooFewPoints;
         return st;
     }
-    if (!IsFinite(squares)) {
+    if (!std::isfinite(squares)) {
         st.m_unavailable = StatsUnavailable::NotFinite;
         return st;
     }
@@ -345,6 +346,16 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
         st.m_unavailable = *reason;
         return st;
     }
-    st.m_uncertainty = Uncertainty(factor, variance, param);
+    // Finite sums can still give a variance beyond the range of a double.
+    const ParamUncertainty u = Uncertainty(factor, variance, param);
+    bool finite = std::isfinite(u.m_fwhmError) && std::isfinite(u.m_areaError);
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(u.m_covariance[j][k]);
+    }
+    if (!finite) {
+        st.m_unavailable = StatsUnavailable::NotFinite;
+        return st;
+    }
+    st.m_uncertainty = u;
     return st;
 }

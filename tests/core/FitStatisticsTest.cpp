@@ -224,6 +224,15 @@ WorkspacePtr FlatData()
     return ws;
 }
 
+// Equal y that no double sum of them reproduces: the mean is rounded, the spread is 0.
+WorkspacePtr FlatTenths()
+{
+    auto ws = FlatData();
+    for (int i = 0; i < 50; ++i) ws->m_points[i].y = 0.1;
+    ws->m_param = {0.01, 0.8, 2.5, 0.09};
+    return ws;
+}
+
 // ---- The file for the reference script ----------------------------------------------
 
 std::string Hex(double v)
@@ -321,6 +330,7 @@ const ReferenceCase kReferenceCases[] = {
     {"FivePoints", FivePoints, std::nullopt},
     {"TwoThousandWithGaps", TwoThousandWithGaps, std::nullopt},
     {"FlatData", FlatData, std::nullopt},
+    {"FlatTenths", FlatTenths, std::nullopt},
     {"FourPoints", FourPoints, StatsUnavailable::TooFewPoints},
     {"NoPoints", NoPoints, StatsUnavailable::TooFewPoints},
     {"SixPointsTwoEmpty", SixPointsTwoEmpty, StatsUnavailable::TooFewPoints},
