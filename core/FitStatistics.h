@@ -11,10 +11,13 @@
 //   s²·(JᵀJ)⁻¹ with J the model's Jacobian at the parameters, the standard errors, the
 //   correlation matrix, FWHM = 2·√(2 ln 2)·|b| and the area a·|b|·√(2π) with their
 //   standard errors propagated through the covariance (the area's including the a–b term).
-// Every value is within about 1e-12 (relative) of the exact value at the same points and
-// parameters for any reasonably conditioned problem, however the parameters are scaled:
-// the normal matrix is summed in long double and scaled to a unit diagonal before its
-// Cholesky factorization. The model depends on b², so b may be negative: FWHM and the
+// The values agree with the exact ones at the same points and parameters to about 1e-12
+// relative, however differently the parameters are scaled (off-diagonal covariances are
+// measured against the product of the two standard errors, as they can be near 0 by
+// symmetry): the normal matrix is summed in long double from blocks of double sums and
+// scaled to a unit diagonal before its Cholesky factorization. The error grows with the
+// conditioning of that scaled matrix; where it is numerically singular the covariance
+// is not given. The model depends on b², so b may be negative: FWHM and the
 // area use |b|, and the standard error of b is the same for b and −b.
 //
 // When the covariance cannot be had, m_unavailable says why and m_uncertainty is empty;

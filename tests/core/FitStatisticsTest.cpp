@@ -311,8 +311,8 @@ TEST_P(FitStatisticsReference, AgreesWithMpmathToTheBillionth)
     std::string output;
     const int status = RunReference(file, output);
     EXPECT_EQ(status, 0) << output;
-    // The summary line, for reading the margin in the test log.
-    std::cout << output.substr(output.rfind("worst relative error"));
+    // The worst errors, for reading the margin in the test log.
+    std::cout << output;
 }
 
 const ReferenceCase kReferenceCases[] = {
