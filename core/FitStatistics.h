@@ -13,12 +13,14 @@
 // The model depends on b², so b may be negative: FWHM and the area use |b|, and the
 // standard error of b is the same for b and −b.
 //
-// Accuracy: about 1e-12 relative to the exact values at the same points and parameters,
-// however differently the parameters are scaled (an off-diagonal covariance measured
-// against the product of its two standard errors, since it can be near 0 by symmetry).
-// The normal matrix is summed in long double from short double sums and scaled to a unit
-// diagonal before its Cholesky factorization; the error grows with the conditioning of
-// that scaled matrix, and where it is numerically singular no covariance is given.
+// Accuracy: within 1e-11 relative of the exact values at the same points and parameters
+// in every case tried, however differently the parameters are scaled (an off-diagonal
+// covariance measured against the product of its two standard errors, since it can be
+// near 0 by symmetry). The residuals are formed in double as the fit forms them, which
+// costs SSR about 1e-16·|y|/|r|; the normal matrix is summed in long double from short
+// double sums and scaled to a unit diagonal before its Cholesky factorization, whose
+// error grows with the conditioning of that scaled matrix; where the matrix is
+// numerically singular no covariance is given.
 //
 // When the covariance cannot be had, m_unavailable says why and m_uncertainty is empty;
 // the values that need no inverse are still given (computed as they stand, so with

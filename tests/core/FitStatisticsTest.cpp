@@ -106,6 +106,13 @@ WorkspacePtr TallPeakTinyBaseline()
                   {1.0e8, 1.4, 0.2, 0.0});
 }
 
+// A small peak on a high baseline: the spread of y is 1e-10 of ȳ².
+WorkspacePtr SmallPeakHighBaseline()
+{
+    return Fitted(Synthetic(300, 0.0, 0.1, {10.0, 3.0, 15.0, 1e6}, 0.5, 9),
+                  {9.0, 2.5, 14.0, 1e6 - 2.0});
+}
+
 // Everything tiny: x ≈ 1e-9, a ≈ 1e-12.
 WorkspacePtr TinyScales()
 {
@@ -324,6 +331,7 @@ const ReferenceCase kReferenceCases[] = {
     {"Dip", Dip, std::nullopt},
     {"FarNarrowLine", FarNarrowLine, std::nullopt},
     {"TallPeakTinyBaseline", TallPeakTinyBaseline, std::nullopt},
+    {"SmallPeakHighBaseline", SmallPeakHighBaseline, std::nullopt},
     {"TinyScales", TinyScales, std::nullopt},
     {"PeakTopOnly", PeakTopOnly, std::nullopt},
     {"AwayFromTheOptimum", AwayFromTheOptimum, std::nullopt},
