@@ -399,6 +399,19 @@ TEST(FitStatistics, PointsWithZeroYTakeNoPart)
     EXPECT_EQ(a.m_uncertainty->m_covariance, b.m_uncertainty->m_covariance);
 }
 
+// The workspace holds kPointLimit points; a larger count must not read past them.
+TEST(FitStatistics, ReadsNoPointPastTheLimit)
+{
+    auto ws = Synthetic(kPointLimit, 0.0, 0.05, {100.0, 12.0, 50.0, 20.0}, 2.0);
+    const FitStatistics all = ComputeFitStatistics(*ws, ws->m_param);
+    ws->m_pointCount = kPointLimit + 1;
+    const FitStatistics over = ComputeFitStatistics(*ws, ws->m_param);
+    EXPECT_EQ(over.m_pointCount, kPointLimit);
+    EXPECT_EQ(over.m_sumOfSquares, all.m_sumOfSquares);
+    ws->m_pointCount = -3;
+    EXPECT_EQ(ComputeFitStatistics(*ws, ws->m_param).m_unavailable, StatsUnavailable::TooFewPoints);
+}
+
 // Scripts read the keys; they never change.
 TEST(FitStatistics, ReasonsHaveStableKeysAndTheirOwnTexts)
 {
