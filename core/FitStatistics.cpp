@@ -18,11 +18,6 @@ constexpr long double kSqrtTwoPi = 2.506628274631000502415765284811045253L;
 // small is indistinguishable from an exact dependency.
 constexpr long double kPivotTolerance = 0x1p-43L;
 
-bool IsFinite(long double v)
-{
-    return std::isfinite(v);
-}
-
 // Points are taken a block at a time: the exponents of kBlock points of the workspace in
 // one loop that the compiler runs as vectors, the exponentials one scalar call each for
 // the points that take part, packed into a block, then the sums over that block as
@@ -88,11 +83,25 @@ inline void AddValues(const double* p, long double& total)
     for (int l = 0; l < kLanes; ++l) total += lane[l];
 }
 
+// The sums of one pass over the points that take part.
+struct PointSums {
+    int count = 0;
+    long double total[kSumCount] = {};
+    // Σ(y − ȳ)², merged block by block from each block's own mean and spread (Chan,
+    // Golub and LeVeque), so that no second pass over the points is needed.
+    long double spread = 0.0L;
+    // Whether every y equals the first: then Σ(y − ȳ)² = 0, decided exactly rather than
+    // left to the rounding of the means.
+    double firstY = 0.0;
+    bool allEqual = true;
+};
+
 // The block's share of JᵀJ, SSR and Σy, with J = (e, jc·u, jc, 1), u = (x − c)/b and
-// jc = a·e·u/b. Written with u rather than a/b², which overflows for tiny b while the
-// derivatives themselves stay finite.
+// jc = a·e·u/b (written with u rather than a/b², which overflows for tiny b while the
+// derivatives themselves stay finite), and its spread of y merged into s. k is the
+// number of points in the block.
 KURVALIN_FIT_CLONES
-void SumBlock(const Block& bl, double a, double invB, long double total[kSumCount])
+void SumBlock(const Block& bl, int k, double a, double invB, PointSums& s)
 {
     double jb[kBlock], jc[kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -100,6 +109,7 @@ void SumBlock(const Block& bl, double a, double invB, long double total[kSumCoun
         jc[i] = a * bl.e[i] * u * invB;
         jb[i] = jc[i] * u;
     }
+    long double* total = s.total;
     AddProducts(bl.e, bl.e, total[kAA]);
     AddProducts(bl.e, jb, total[kAB]);
     AddProducts(bl.e, jc, total[kAC]);
@@ -110,14 +120,33 @@ void SumBlock(const Block& bl, double a, double invB, long double total[kSumCoun
     AddProducts(jc, jc, total[kCC]);
     AddValues(jc, total[kCD]);
     AddProducts(bl.r, bl.r, total[kSquares]);
-    AddValues(bl.y, total[kY]);
-}
 
-// The sums of one pass over the points that take part.
-struct PointSums {
-    int count = 0;
-    long double total[kSumCount] = {};
-};
+    long double sumY = 0.0L;
+    AddValues(bl.y, sumY);
+    if (s.count == 0) s.firstY = bl.y[0];
+    int differs = 0;
+    for (int i = 0; i < k; ++i) differs |= bl.y[i] != s.firstY;
+    if (differs) s.allEqual = false;
+    // The block's spread about its own mean, the mean's rounding corrected by the sum of
+    // the deviations.
+    const double meanY = static_cast<double>(sumY / k);
+    double dev[kBlock];
+    for (int i = 0; i < k; ++i) dev[i] = bl.y[i] - meanY;
+    for (int i = k; i < kBlock; ++i) dev[i] = 0.0;
+    long double squares = 0.0L, sum = 0.0L;
+    AddProducts(dev, dev, squares);
+    AddValues(dev, sum);
+    const long double spread = squares - sum * sum / k;
+    if (s.count == 0) {
+        s.spread = spread;
+    } else {
+        const long double n = s.count;
+        const long double delta = sumY / k - total[kY] / n;
+        s.spread += spread + delta * delta * (n * k / (n + k));
+    }
+    total[kY] += sumY;
+    s.count += k;
+}
 
 // Residuals as the fit forms them (GaussModel's order of operations), so that SSR is
 // the fit's own; the derivatives from the same exponential.
@@ -141,49 +170,16 @@ PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p)
             bl.r[k] = e * a + d - y;
             bl.y[k] = y;
             if (++k == kBlock) {
-                SumBlock(bl, a, invB, s.total);
-                s.count += k;
+                SumBlock(bl, k, a, invB, s);
                 k = 0;
             }
         }
     }
     if (k > 0) {
         for (int i = k; i < kBlock; ++i) bl.e[i] = bl.dx[i] = bl.r[i] = bl.y[i] = 0.0;
-        SumBlock(bl, a, invB, s.total);
-        s.count += k;
+        SumBlock(bl, k, a, invB, s);
     }
     return s;
-}
-
-// Σv² and Σv over a block of deviations.
-KURVALIN_FIT_CLONES
-void SumDeviations(const double (&v)[kBlock], long double& squares, long double& sum)
-{
-    AddProducts(v, v, squares);
-    AddValues(v, sum);
-}
-
-// Σ(y − ȳ)² over the points that take part, packed into blocks as in SumPoints, with
-// the rounding of ȳ corrected by the sum of the deviations.
-long double TotalSquares(const DataPoint* points, int count, int n, double meanY)
-{
-    long double squares = 0.0L, sum = 0.0L;
-    double v[kBlock];
-    int k = 0;
-    for (int i = 0; i < count; ++i) {
-        const double y = points[i].y;
-        if (y == 0.0) continue;
-        v[k] = y - meanY;
-        if (++k == kBlock) {
-            SumDeviations(v, squares, sum);
-            k = 0;
-        }
-    }
-    if (k > 0) {
-        for (int i = k; i < kBlock; ++i) v[i] = 0.0;
-        SumDeviations(v, squares, sum);
-    }
-    return squares - sum * sum / n;
 }
 
 // M = L⁻¹, lower triangular, so that (D·N·D)⁻¹ = MᵀM.
@@ -264,7 +260,7 @@ std::optional<StatsUnavailable> FactorNormalMatrix(const NormalMatrix& normal,
 {
     for (int j = 0; j < 4; ++j) {
         for (int k = 0; k < 4; ++k) {
-            if (!IsFinite(normal[j][k])) return StatsUnavailable::NotFinite;
+            if (!std::isfinite(normal[j][k])) return StatsUnavailable::NotFinite;
         }
     }
     // Scaling first: the parameters' sizes can differ by many orders of magnitude, and
@@ -308,10 +304,8 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
         variance = squares / (n - 4);
         st.m_residualVariance = static_cast<double>(variance);
     }
-    if (n > 0) {
-        const double meanY = static_cast<double>(sums.total[kY] / n);
-        const long double total = TotalSquares(points, count, n, meanY);
-        if (total > 0.0L) st.m_rSquared = static_cast<double>(1.0L - squares / total);
+    if (n > 0 && !sums.allEqual && sums.spread > 0.0L) {
+        st.m_rSquared = static_cast<double>(1.0L - squares / sums.spread);
     }
     const long double absB = std::fabs(static_cast<long double>(param[1]));
     st.m_fwhm = static_cast<double>(kFwhmPerWidth * absB);
@@ -327,7 +321,7 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
         st.m_unavailable = StatsUnavailable::TooFewPoints;
         return st;
     }
-    if (!IsFinite(squares)) {
+    if (!std::isfinite(squares)) {
         st.m_unavailable = StatsUnavailable::NotFinite;
         return st;
     }
@@ -341,6 +335,16 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
         st.m_unavailable = *reason;
         return st;
     }
-    st.m_uncertainty = Uncertainty(factor, variance, param);
+    // Finite sums can still give a variance beyond the range of a double.
+    const ParamUncertainty u = Uncertainty(factor, variance, param);
+    bool finite = std::isfinite(u.m_fwhmError) && std::isfinite(u.m_areaError);
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(u.m_covariance[j][k]);
+    }
+    if (!finite) {
+        st.m_unavailable = StatsUnavailable::NotFinite;
+        return st;
+    }
+    st.m_uncertainty = u;
     return st;
 }

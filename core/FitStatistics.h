@@ -3,19 +3,24 @@
 //
 // For the points the fit uses (y ≠ 0 among the first m_pointCount) and given parameters
 // (normally m_param after a fit), ComputeFitStatistics gives the conventional asymptotic
-// values of an unweighted least-squares fit, the ones SciPy's curve_fit (without
-// absolute_sigma) and gnuplot's "asymptotic standard errors" report:
-//   n, the degrees of freedom n − 4, the sum of squared residuals SSR (residual = model
-//   minus data, evaluated as the fit evaluates it), the residual variance s² = SSR/(n − 4)
-//   (the reduced χ² of an unweighted fit), R² = 1 − SSR/Σ(y − ȳ)², the covariance
-//   s²·(JᵀJ)⁻¹ with J the model's Jacobian at the parameters, the standard errors, the
-//   correlation matrix, FWHM = 2·√(2 ln 2)·|b| and the area a·|b|·√(2π) with their
-//   standard errors propagated through the covariance (the area's including the a–b term).
-// Every value is within about 1e-12 (relative) of the exact value at the same points and
-// parameters for any reasonably conditioned problem, however the parameters are scaled:
-// the normal matrix is summed in long double and scaled to a unit diagonal before its
-// Cholesky factorization. The model depends on b², so b may be negative: FWHM and the
-// area use |b|, and the standard error of b is the same for b and −b.
+// values of an unweighted least-squares fit, as SciPy's curve_fit (without
+// absolute_sigma) and gnuplot's "asymptotic standard errors" report them: n, n − 4, the
+// sum of squared residuals SSR (model minus data, evaluated as the fit evaluates it),
+// s² = SSR/(n − 4) (the reduced χ² of an unweighted fit), R² = 1 − SSR/Σ(y − ȳ)², the
+// covariance s²·(JᵀJ)⁻¹ with J the model's Jacobian at the parameters, the standard
+// errors, the correlations, FWHM = 2·√(2 ln 2)·|b| and the area a·|b|·√(2π) with their
+// standard errors propagated through the covariance (the area's with the a–b term).
+// The model depends on b², so b may be negative: FWHM and the area use |b|, and the
+// standard error of b is the same for b and −b.
+//
+// Accuracy: within 1e-11 relative of the exact values at the same points and parameters
+// in every case tried, however differently the parameters are scaled (an off-diagonal
+// covariance measured against the product of its two standard errors, since it can be
+// near 0 by symmetry). The residuals are formed in double as the fit forms them, which
+// costs SSR about 1e-16·|y|/|r|; the normal matrix is summed in long double from short
+// double sums and scaled to a unit diagonal before its Cholesky factorization, whose
+// error grows with the conditioning of that scaled matrix; where the matrix is
+// numerically singular no covariance is given.
 //
 // When the covariance cannot be had, m_unavailable says why and m_uncertainty is empty;
 // the values that need no inverse are still given (computed as they stand, so with
@@ -30,8 +35,8 @@
 
 // Why the covariance (and everything derived from it) is not available.
 enum class StatsUnavailable {
-    NotFinite,            // "not_finite": a parameter, or the model or one of its
-                          // derivatives at a point, is infinite or not a number
+    NotFinite,            // "not_finite": a parameter, the model or a derivative at a
+                          // point, or the resulting covariance is not a finite double
     TooFewPoints,         // "too_few_points": n ≤ 4, no degree of freedom is left
     Singular,             // "singular": the points do not determine the four parameters
                           // (a column of J is zero, as with a = 0, or the columns are
@@ -69,9 +74,10 @@ struct FitStatistics {
 };
 
 // The statistics of the workspace's points at param. Reads m_points and m_pointCount
-// (never past kPointLimit) and changes nothing. The reasons are checked in the order
-// of the enumeration: non-finite parameters first, then n ≤ 4, then the model's values
-// and derivatives, then the factorization.
+// (never past kPointLimit) and changes nothing. The reasons, in the order they are
+// checked: a parameter not finite (NotFinite); n ≤ 4 (TooFewPoints); SSR or JᵀJ not
+// finite (NotFinite); the factorization (Singular, NotPositiveDefinite); a covariance
+// beyond the range of a double (NotFinite).
 FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param);
 
 // A 4×4 normal matrix in long double, and its factor after scaling to a unit diagonal:
@@ -84,7 +90,8 @@ struct ScaledCholesky {
 
 // Factors a symmetric normal matrix (both triangles filled). Fails with NotFinite for an
 // entry that is not finite, Singular for a zero diagonal entry or a pivot of the scaled
-// matrix within rounding of zero, NotPositiveDefinite for a negative diagonal entry or a
-// clearly negative pivot. On failure the factor's content is unspecified.
+// matrix of magnitude at most 2⁻⁴³ (about 1e-13: within the rounding of J's entries,
+// magnified by the inverse, of zero), NotPositiveDefinite for a negative diagonal entry
+// or a pivot below −2⁻⁴³. On failure the factor's content is unspecified.
 std::optional<StatsUnavailable> FactorNormalMatrix(const NormalMatrix& normal,
                                                    ScaledCholesky& factor);

@@ -106,6 +106,13 @@ WorkspacePtr TallPeakTinyBaseline()
                   {1.0e8, 1.4, 0.2, 0.0});
 }
 
+// A small peak on a high baseline: the spread of y is 1e-10 of ȳ².
+WorkspacePtr SmallPeakHighBaseline()
+{
+    return Fitted(Synthetic(300, 0.0, 0.1, {10.0, 3.0, 15.0, 1e6}, 0.5, 9),
+                  {9.0, 2.5, 14.0, 1e6 - 2.0});
+}
+
 // Everything tiny: x ≈ 1e-9, a ≈ 1e-12.
 WorkspacePtr TinyScales()
 {
@@ -224,6 +231,15 @@ WorkspacePtr FlatData()
     return ws;
 }
 
+// Equal y that no double sum of them reproduces: the mean is rounded, the spread is 0.
+WorkspacePtr FlatTenths()
+{
+    auto ws = FlatData();
+    for (int i = 0; i < 50; ++i) ws->m_points[i].y = 0.1;
+    ws->m_param = {0.01, 0.8, 2.5, 0.09};
+    return ws;
+}
+
 // ---- The file for the reference script ----------------------------------------------
 
 std::string Hex(double v)
@@ -302,8 +318,8 @@ TEST_P(FitStatisticsReference, AgreesWithMpmathToTheBillionth)
     std::string output;
     const int status = RunReference(file, output);
     EXPECT_EQ(status, 0) << output;
-    // The summary line, for reading the margin in the test log.
-    std::cout << output.substr(output.rfind("worst relative error"));
+    // The worst errors, for reading the margin in the test log.
+    std::cout << output;
 }
 
 const ReferenceCase kReferenceCases[] = {
@@ -315,12 +331,14 @@ const ReferenceCase kReferenceCases[] = {
     {"Dip", Dip, std::nullopt},
     {"FarNarrowLine", FarNarrowLine, std::nullopt},
     {"TallPeakTinyBaseline", TallPeakTinyBaseline, std::nullopt},
+    {"SmallPeakHighBaseline", SmallPeakHighBaseline, std::nullopt},
     {"TinyScales", TinyScales, std::nullopt},
     {"PeakTopOnly", PeakTopOnly, std::nullopt},
     {"AwayFromTheOptimum", AwayFromTheOptimum, std::nullopt},
     {"FivePoints", FivePoints, std::nullopt},
     {"TwoThousandWithGaps", TwoThousandWithGaps, std::nullopt},
     {"FlatData", FlatData, std::nullopt},
+    {"FlatTenths", FlatTenths, std::nullopt},
     {"FourPoints", FourPoints, StatsUnavailable::TooFewPoints},
     {"NoPoints", NoPoints, StatsUnavailable::TooFewPoints},
     {"SixPointsTwoEmpty", SixPointsTwoEmpty, StatsUnavailable::TooFewPoints},
@@ -379,6 +397,19 @@ TEST(FitStatistics, PointsWithZeroYTakeNoPart)
     EXPECT_EQ(a.m_rSquared, b.m_rSquared);
     ASSERT_TRUE(a.m_uncertainty && b.m_uncertainty);
     EXPECT_EQ(a.m_uncertainty->m_covariance, b.m_uncertainty->m_covariance);
+}
+
+// The workspace holds kPointLimit points; a larger count must not read past them.
+TEST(FitStatistics, ReadsNoPointPastTheLimit)
+{
+    auto ws = Synthetic(kPointLimit, 0.0, 0.05, {100.0, 12.0, 50.0, 20.0}, 2.0);
+    const FitStatistics all = ComputeFitStatistics(*ws, ws->m_param);
+    ws->m_pointCount = kPointLimit + 1;
+    const FitStatistics over = ComputeFitStatistics(*ws, ws->m_param);
+    EXPECT_EQ(over.m_pointCount, kPointLimit);
+    EXPECT_EQ(over.m_sumOfSquares, all.m_sumOfSquares);
+    ws->m_pointCount = -3;
+    EXPECT_EQ(ComputeFitStatistics(*ws, ws->m_param).m_unavailable, StatsUnavailable::TooFewPoints);
 }
 
 // Scripts read the keys; they never change.

@@ -19,7 +19,8 @@ For every file it prints the worst relative error of each quantity and checks:
     than the entry itself: such an entry can be near 0 by the symmetry of the data (the
     correlation of c with a and d at the optimum of a symmetric peak, say), where the
     exact value is a difference of sums far larger than itself and no computation from
-    double data and a double exp could give it to a relative 1e-9;
+    double data and a double exp could give it to a relative 1e-9. The log shows the
+    plain relative error of those entries as "(plain)", for information;
   - s2 absent exactly when n <= 4, r2 absent exactly when sum (y - mean)^2 = 0;
   - the reason: not_finite when a parameter (or the model at a point) is not finite,
     too_few_points when n <= 4, singular only where the exact normal matrix, scaled to
@@ -96,6 +97,10 @@ def check(path, tolerance):
     errors = {}
 
     def compare(name, value, exact, scale=0):
+        if scale:
+            # For the log only: the plain relative error of an entry measured on a scale.
+            plain = relative_error(value, exact)
+            errors["(plain)"] = max(errors.get("(plain)", 0.0), plain)
         err = relative_error(value, exact, scale)
         group = name.split("[")[0]
         errors[group] = max(errors.get(group, 0.0), err)
@@ -117,6 +122,11 @@ def check(path, tolerance):
     expect(available == bool(case["se"]), "errors present must mean no reason")
 
     a, b, c, d = case["param"]
+    kfwhm = 2 * mpmath.sqrt(2 * mpmath.log(2))
+    if math.isfinite(b):
+        compare("fwhm", case["fwhm"], kfwhm * abs(mpf(b)))
+        if math.isfinite(a):
+            compare("area", case["area"], mpf(a) * abs(mpf(b)) * mpmath.sqrt(2 * mpmath.pi))
     if not all(math.isfinite(v) for v in case["param"]):
         expect(reason == "not_finite", "non-finite parameters give %s" % reason)
         return failures, errors
@@ -126,9 +136,6 @@ def check(path, tolerance):
         return failures, errors
 
     a, b, c, d = (mpf(v) for v in case["param"])
-    kfwhm = 2 * mpmath.sqrt(2 * mpmath.log(2))
-    compare("fwhm", case["fwhm"], kfwhm * abs(b))
-    compare("area", case["area"], a * abs(b) * mpmath.sqrt(2 * mpmath.pi))
 
     N = mpmath.matrix(4, 4)
     ssr = mpf(0)
@@ -190,7 +197,7 @@ def main():
     worst = 0.0
     for path in sys.argv[2:]:
         failures, errors = check(path, tolerance)
-        case_worst = max(errors.values(), default=0.0)
+        case_worst = max((v for k, v in errors.items() if k != "(plain)"), default=0.0)
         worst = max(worst, case_worst)
         print("%s: worst relative error %.3g (%s)" % (
             path, case_worst,
