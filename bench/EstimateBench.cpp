@@ -3,7 +3,8 @@
 // BM_EstimateStart/<kind>: EstimateStart on one synthetic case of 2000 points.
 // BM_Fit10Iterations/<kind>: RunFit limited to 10 iterations on the same points
 //   (convergence 0, so all 10 run), no progress callback.
-// Target: each estimate takes at most its 10 fit iterations.
+// Target: each estimate takes at most its 10 fit iterations (compare the medians, or
+// on a busy machine the fastest repetitions, reported as "min").
 // Kinds: a peak with noise, a wide peak (every point needs its exponential), a narrow
 // one, and raw samples counted into 2000 bins.
 #include "EstimateCases.h"
@@ -13,8 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,11 +67,17 @@ void BM_Fit10Iterations(benchmark::State& state, const char* category)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_EstimateStart, clean, "clean");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, clean, "clean");
-BENCHMARK_CAPTURE(BM_EstimateStart, wide, "wide");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, wide, "wide");
-BENCHMARK_CAPTURE(BM_EstimateStart, narrow, "narrow");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, narrow, "narrow");
-BENCHMARK_CAPTURE(BM_EstimateStart, samples, "samples");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, samples, "samples");
+// On a shared machine the fastest repetition is the least disturbed one.
+double Fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+#define KURVALIN_ESTIMATE_PAIR(kind)                                                   \
+    BENCHMARK_CAPTURE(BM_EstimateStart, kind, #kind)->ComputeStatistics("min", Fastest); \
+    BENCHMARK_CAPTURE(BM_Fit10Iterations, kind, #kind)->ComputeStatistics("min", Fastest)
+
+KURVALIN_ESTIMATE_PAIR(clean);
+KURVALIN_ESTIMATE_PAIR(wide);
+KURVALIN_ESTIMATE_PAIR(narrow);
+KURVALIN_ESTIMATE_PAIR(samples);

@@ -4,10 +4,12 @@
 //   estimate_measure dump PER_CATEGORY > cases.txt     the points of every case
 //   estimate_measure measure cases.txt optima.txt [--list]
 //   estimate_measure show cases.txt optima.txt NAME...   one case in detail
+//   estimate_measure file pairs|samples PATH BINS A,B,C,D   a data file as a case
 //
 // `measure` runs the unchanged fit (convergence 1e-6 %, at most 500 iterations) from
 // three starts: EstimateStart, the fixed 1, 1, 0, 0 and the generating parameters,
 // and prints the share of cases whose fit ends on its success path at the optimum.
+#include "DataFileReader.h"
 #include "EstimateCases.h"
 #include "EstimateJudge.h"
 #include "GaussFit.h"
@@ -34,6 +36,27 @@ int Dump(int perCategory)
                         c.truth[2], c.truth[3]);
             for (const DataPoint& p : c.points) std::printf("%.17g %.17g\n", p.x, p.y);
         }
+    }
+    return 0;
+}
+
+// A data file, loaded as the window loads it, in the format of `dump`; `start` stands
+// in for the generating parameters as the optimizer's start.
+int DumpFile(const std::string& layout, const std::string& path, int bins,
+             const GaussParams& start)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_binCount = bins;
+    const Status status = layout == "samples" ? ReadSampleFile(*ws, path) : ReadPairFile(*ws, path);
+    if (!status.ok()) {
+        std::fprintf(stderr, "cannot load %s\n", path.c_str());
+        return 2;
+    }
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::printf("case %s file %d %.17g %.17g %.17g %.17g\n", name.c_str(), ws->m_pointCount,
+                start[0], start[1], start[2], start[3]);
+    for (int i = 0; i < ws->m_pointCount; ++i) {
+        std::printf("%.17g %.17g\n", ws->m_points[i].x, ws->m_points[i].y);
     }
     return 0;
 }
@@ -123,6 +146,7 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
         }
     }
     if (!only.empty()) return 0;
+    if (total.cases == 0) return 1;
     auto row = [](const std::string& name, const Tally& t) {
         std::printf("%-10s %6d %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
                     100.0 * t.reached[0] / t.cases, 100.0 * t.reached[1] / t.cases,
@@ -146,6 +170,14 @@ int main(int argc, char** argv)
     if (mode == "measure" && (argc == 4 || argc == 5)) {
         return Measure(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--list");
     }
+    if (mode == "file" && argc == 6) {
+        GaussParams start{};
+        if (std::sscanf(argv[5], "%lf,%lf,%lf,%lf", &start[0], &start[1], &start[2],
+                        &start[3]) != 4) {
+            return 2;
+        }
+        return DumpFile(argv[2], argv[3], std::atoi(argv[4]), start);
+    }
     if (mode == "show" && argc >= 5) {
         std::string only = " ";
         for (int i = 4; i < argc; ++i) only += std::string(argv[i]) + " ";
@@ -153,6 +185,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "usage: estimate_measure dump PER_CATEGORY\n"
                          "       estimate_measure measure CASES OPTIMA [--list]\n"
-                         "       estimate_measure show CASES OPTIMA NAME...\n");
+                         "       estimate_measure show CASES OPTIMA NAME...\n"
+                         "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
     return 2;
 }
