@@ -328,12 +328,17 @@ bool Reduce(const Series& all, int size, Series& out)
     return true;
 }
 
-// The last steps on all points. Narrow peaks lose their shape in the averaged copies:
-// for them the rule is tried again on all points, near the centre found there.
+// The last steps on all points, until the steps are negligible: an undamped fit can
+// fail even close to its optimum when the data lie far from the model, so the start
+// is taken as close as the time allows (a few passes over 2000 points, more over
+// fewer). Narrow peaks lose their shape in the averaged copies: for them (`spacing`,
+// the averaged copy's, is not 0) the rule is tried again on all points, near the
+// centre found there.
 Model Polish(const Series& all, const Model& coarse, double spacing)
 {
     Model m = coarse;
-    const double cost = Refine(all, m, 3, 1e-6, 1e-10);
+    const int passes = std::clamp(6000 / all.size(), 3, 30);
+    const double cost = Refine(all, m, passes, 1e-6, 1e-10);
     if (coarse.b > 3.0 * spacing) return m;
     const double reach = 3.0 * std::max(coarse.b, spacing);
     const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
@@ -402,10 +407,10 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
     } else {
         best = Search(coarse, m_smooth, m_scratch);
     }
-    if (reduced) {
-        if (Reduce(m_all, kMediumSize, m_medium)) Refine(m_medium, best, 8, 1e-4, 1e-6);
-        best = Polish(m_all, best, 2.0 / kMediumSize);
+    if (reduced && Reduce(m_all, kMediumSize, m_medium)) {
+        Refine(m_medium, best, 8, 1e-4, 1e-6);
     }
+    best = Polish(m_all, best, reduced ? 2.0 / kMediumSize : 0.0);
 
     GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid,
                   best.d * yHalf + yMid};

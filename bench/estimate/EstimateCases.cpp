@@ -139,7 +139,7 @@ const std::vector<std::string>& EstimateCategories()
 {
     static const std::vector<std::string> kCategories = {
         "clean", "dip", "highbase", "wide", "narrow", "edge", "lowsnr", "few",
-        "offset", "order", "scale", "poisson", "samples"};
+        "offset", "order", "scale", "poisson", "samples", "mixed"};
     return kCategories;
 }
 
@@ -187,6 +187,15 @@ EstimateCase MakeEstimateCase(const std::string& category, int index)
     } else if (category == "scale") {
         s.a = (r.Coin() ? 1.0 : -1.0) * r.LogUniform(1e-9, 1e9);
         s.d = std::fabs(s.a) * r.Uniform(-1.0, 1.0) * r.LogUniform(0.01, 100.0);
+    } else if (category == "mixed") {
+        // Every difficulty at once, each drawn over its whole range.
+        s.n = r.Int(12, 2000);
+        s.b = s.span * r.LogUniform(s.n < 100 ? 0.03 : 0.003, 1.0);
+        s.c = s.x0 + s.span * r.Uniform(-0.15, 1.15);
+        s.a = (r.Coin() ? 1.0 : -1.0) * s.a;
+        s.d = std::fabs(s.a) * r.Uniform(-1.0, 1.0) * r.LogUniform(0.01, 100.0);
+        s.snr = r.LogUniform(3.0, 1000.0);
+        s.order = static_cast<int>(r.Uniform() * 4.0);
     } else if (category == "poisson") {
         s.a = r.LogUniform(5.0, 1e4);
         s.d = s.a * r.Uniform(0.0, 1.0);

@@ -1,7 +1,7 @@
 // Measures how often the fit, started from a given start, reaches the least-squares
 // optimum of synthetic single peaks (see README.md in this folder).
 //
-//   estimate_measure dump PER_CATEGORY > cases.txt     the points of every case
+//   estimate_measure dump PER_CATEGORY [FIRST] > cases.txt   the points of every case
 //   estimate_measure measure cases.txt optima.txt [--list]
 //   estimate_measure show cases.txt optima.txt NAME...   one case in detail
 //   estimate_measure file pairs|samples PATH BINS A,B,C,D   a data file as a case
@@ -9,6 +9,8 @@
 // `measure` runs the unchanged fit (convergence 1e-6 %, at most 500 iterations) from
 // three starts: EstimateStart, the fixed 1, 1, 0, 0 and the generating parameters,
 // and prints the share of cases whose fit ends on its success path at the optimum.
+// "lower": the share whose fit from the estimate missed that optimum but ended on its
+// success path at a lower cost, a better minimum (in noise, mostly).
 #include "DataFileReader.h"
 #include "EstimateCases.h"
 #include "EstimateJudge.h"
@@ -26,10 +28,10 @@
 
 namespace {
 
-int Dump(int perCategory)
+int Dump(int perCategory, int first)
 {
     for (const std::string& category : EstimateCategories()) {
-        for (int i = 0; i < perCategory; ++i) {
+        for (int i = first; i < first + perCategory; ++i) {
             const EstimateCase c = MakeEstimateCase(category, i);
             std::printf("case %s %s %zu %.17g %.17g %.17g %.17g\n", c.name.c_str(),
                         c.category.c_str(), c.points.size(), c.truth[0], c.truth[1],
@@ -64,6 +66,7 @@ int DumpFile(const std::string& layout, const std::string& path, int bins,
 struct Tally {
     int cases = 0;
     int reached[3] = {0, 0, 0};
+    int lower = 0;  // missed from the estimate, but ended lower than the optimum
 };
 
 double Cost(const FitWorkspace& ws, const GaussParams& p)
@@ -76,6 +79,17 @@ double Cost(const FitWorkspace& ws, const GaussParams& p)
         sum += r * r;
     }
     return sum;
+}
+
+// Whether the fit from `start` ends on its success path at a lower cost than the
+// optimum: a better minimum than the one found from the generating parameters.
+bool EndsLower(FitWorkspace& ws, const GaussParams& start, const GaussParams& optimum)
+{
+    ws.m_initParam = start;
+    ws.m_convPercent = 1e-6;
+    ws.m_iterLimit = 500;
+    if (!RunFit(ws, FitProgress()).ok()) return false;
+    return Cost(ws, ws.m_param) < Cost(ws, optimum) * (1.0 - 1e-12);
 }
 
 void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
@@ -142,18 +156,22 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
             const bool reached = ReachesOptimum(*ws, starts[k], found->second);
             tally.reached[k] += reached;
             total.reached[k] += reached;
-            if (list && k == 0 && !reached) std::printf("missed %s\n", c.name.c_str());
+            if (k != 0 || reached) continue;
+            const bool lower = EndsLower(*ws, starts[0], found->second);
+            tally.lower += lower;
+            total.lower += lower;
+            if (list) std::printf("missed %s%s\n", c.name.c_str(), lower ? " lower" : "");
         }
     }
     if (!only.empty()) return 0;
     if (total.cases == 0) return 1;
     auto row = [](const std::string& name, const Tally& t) {
-        std::printf("%-10s %6d %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
+        std::printf("%-10s %6d %9.1f %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
                     100.0 * t.reached[0] / t.cases, 100.0 * t.reached[1] / t.cases,
-                    100.0 * t.reached[2] / t.cases);
+                    100.0 * t.reached[2] / t.cases, 100.0 * t.lower / t.cases);
     };
-    std::printf("%-10s %6s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0",
-                "true");
+    std::printf("%-10s %6s %9s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0",
+                "true", "lower");
     for (const std::string& category : EstimateCategories()) {
         if (tallies.count(category)) row(category, tallies[category]);
     }
@@ -166,7 +184,9 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "dump" && argc == 3) return Dump(std::atoi(argv[2]));
+    if (mode == "dump" && (argc == 3 || argc == 4)) {
+        return Dump(std::atoi(argv[2]), argc == 4 ? std::atoi(argv[3]) : 0);
+    }
     if (mode == "measure" && (argc == 4 || argc == 5)) {
         return Measure(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--list");
     }
@@ -183,7 +203,7 @@ int main(int argc, char** argv)
         for (int i = 4; i < argc; ++i) only += std::string(argv[i]) + " ";
         return Measure(argv[2], argv[3], false, only);
     }
-    std::fprintf(stderr, "usage: estimate_measure dump PER_CATEGORY\n"
+    std::fprintf(stderr, "usage: estimate_measure dump PER_CATEGORY [FIRST_INDEX]\n"
                          "       estimate_measure measure CASES OPTIMA [--list]\n"
                          "       estimate_measure show CASES OPTIMA NAME...\n"
                          "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
