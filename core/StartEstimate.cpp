@@ -35,6 +35,8 @@ struct Normal {
     double cost;
 };
 
+// Points far out on the tails, whose exponential is negligible, add only to the
+// baseline's share: most of the points of a narrow peak cost no exponential.
 void Accumulate(const Series& s, const Model& m, Normal& out)
 {
     double n[4][4] = {}, g[4] = {}, cost = 0.0;
@@ -69,6 +71,8 @@ void Accumulate(const Series& s, const Model& m, Normal& out)
 }
 
 // Solves (N + λ·diag N)·δ = −g by elimination with partial pivoting; false if singular.
+// The tiny addition to the diagonal keeps a parameter that the data do not move (a
+// column of zeros, as for b and c while a = 0) at a step of 0 instead of failing.
 bool DampedStep(const Normal& ne, double lambda, double step[4])
 {
     double m[4][5];
@@ -171,6 +175,7 @@ double Profile(const Series& s, Model& m)
     return svv - m.a * sgv - m.d * sv;
 }
 
+// The median of count values from `first`, which must not lie in `scratch`.
 double Median(std::vector<double>& scratch, const double* first, int count)
 {
     scratch.assign(first, first + count);
@@ -226,7 +231,10 @@ Model ByRule(const Series& r, const std::vector<double>& s, double base, double 
 }
 
 // The best of the rule's candidates, a peak and a dip each at three widths, after a
-// short refinement on the series: the two best go on to convergence.
+// short refinement on the series: the two best go on to convergence, and the lower
+// cost wins, so a dip is not taken for a peak, nor a wide peak for a narrow one. The
+// height and baseline of each candidate first come from its centre and width by
+// linear least squares (Profile), which also gives a dip its negative height.
 Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& scratch)
 {
     const int m = r.size();
@@ -277,7 +285,9 @@ bool IsSparseCount(const std::vector<DataPoint>& points, std::vector<double>& sc
         if (!(p.y >= 1.0 && p.y <= 1e15 && p.y == std::floor(p.y))) return false;
         scratch.push_back(p.y);
     }
-    return Median(scratch, scratch.data(), static_cast<int>(scratch.size())) <= 4.0;
+    const auto mid = scratch.begin() + scratch.size() / 2;
+    std::nth_element(scratch.begin(), mid, scratch.end());
+    return *mid <= 4.0;
 }
 
 double WeightedMedian(const std::vector<DataPoint>& sorted)
@@ -390,7 +400,8 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         return {0.0, width, xMid, std::isfinite(mean) ? mean : yMid};
     }
 
-    // The working copy: u and v in [−1, 1].
+    // The working copy: u and v in [−1, 1], so that offsets (x near 10⁶ with a width of
+    // 10⁻³: the halved differences are exact) and scales of either axis do not matter.
     m_all.u.resize(n);
     m_all.v.resize(n);
     for (int i = 0; i < n; ++i) {
