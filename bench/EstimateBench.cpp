@@ -73,10 +73,10 @@ double Fastest(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
-#define KURVALIN_ESTIMATE_PAIR(kind, size)                                            \
-    BENCHMARK_CAPTURE(BM_EstimateStart, kind##_##size, #kind, size)                     \
-        ->ComputeStatistics("min", Fastest);                                            \
-    BENCHMARK_CAPTURE(BM_Fit10Iterations, kind##_##size, #kind, size)                   \
+#define KURVALIN_ESTIMATE_PAIR(kind, size)                            \
+    BENCHMARK_CAPTURE(BM_EstimateStart, kind##_##size, #kind, size)   \
+        ->ComputeStatistics("min", Fastest);                          \
+    BENCHMARK_CAPTURE(BM_Fit10Iterations, kind##_##size, #kind, size) \
         ->ComputeStatistics("min", Fastest)
 
 KURVALIN_ESTIMATE_PAIR(clean, 2000);

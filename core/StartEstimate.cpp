@@ -17,15 +17,15 @@ struct Model {
 // refinement then on at most kMediumSize, and only its last steps on all points.
 constexpr int kCoarseSize = 64;
 constexpr int kMediumSize = 256;
-constexpr double kFwhm = 2.3548200450309493;     // full width at half height over b
+constexpr double kFwhm = 2.3548200450309493;       // full width at half height over b
 constexpr double kHalfWidth = 1.1774100225154747;  // half of it
 // Below this exponent the exponential is taken as 0: it is under 1e-26.
 constexpr double kNegligible = -60.0;
 
 bool Finite(const Model& m)
 {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) &&
-           std::isfinite(m.d) && m.b != 0.0;
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+           m.b != 0.0;
 }
 
 // The normal equations of the model at one set of parameters, and its cost.
@@ -106,8 +106,8 @@ bool DampedStep(const Normal& ne, double lambda, double step[4])
 // their own, c that of the width, d the larger of a and d.
 bool Small(const double step[4], const Model& m, double settle)
 {
-    return std::fabs(step[0]) <= settle * std::fabs(m.a) &&
-           std::fabs(step[1]) <= settle * m.b && std::fabs(step[2]) <= settle * m.b &&
+    return std::fabs(step[0]) <= settle * std::fabs(m.a) && std::fabs(step[1]) <= settle * m.b &&
+           std::fabs(step[2]) <= settle * m.b &&
            std::fabs(step[3]) <= settle * std::max(std::fabs(m.a), std::fabs(m.d));
 }
 
@@ -132,8 +132,8 @@ double Refine(const Series& s, Model& m, int evaluations, double lambda, double 
         }
         Accumulate(s, next, there);
         if (there.cost <= here.cost) {
-            const bool settled = here.cost - there.cost <= settle * settle * here.cost ||
-                                 Small(step, next, settle);
+            const bool settled =
+                here.cost - there.cost <= settle * settle * here.cost || Small(step, next, settle);
             m = next;
             here = there;
             lambda = std::max(lambda * 0.2, 1e-9);
@@ -203,8 +203,8 @@ bool Crossing(const Series& r, const std::vector<double>& s, int i, int dir, dou
 
 // The rule: the extreme of the smoothed series above (peak) or below (dip) the
 // baseline, among the points first .. last - 1, and its width at half height.
-Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign,
-             int first, int last)
+Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign, int first,
+             int last)
 {
     int top = first;
     for (int i = first + 1; i < last; ++i) {
@@ -354,9 +354,9 @@ Model Polish(const Series& all, const Model& coarse, double spacing)
     const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
     const auto hi = std::upper_bound(all.u.begin(), all.u.end(), coarse.c + reach);
     if (hi - lo < 1) return m;
-    Model narrow = ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
-                          static_cast<int>(lo - all.u.begin()),
-                          static_cast<int>(hi - all.u.begin()));
+    Model narrow =
+        ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
+               static_cast<int>(lo - all.u.begin()), static_cast<int>(hi - all.u.begin()));
     Profile(all, narrow);
     return Refine(all, narrow, 10, 1e-3, 1e-10) < cost ? narrow : m;
 }
@@ -423,8 +423,7 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
     }
     best = Polish(m_all, best, reduced ? 2.0 / kMediumSize : 0.0);
 
-    GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid,
-                  best.d * yHalf + yMid};
+    GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid, best.d * yHalf + yMid};
     // Only overflow or underflow in the way back can leave the finite numbers here.
     constexpr double kMax = std::numeric_limits<double>::max();
     for (double& v : p) {

@@ -33,9 +33,9 @@ public:
 
 private:
     std::vector<DataPoint> m_sorted;
-    Series m_all;      // every point that takes part
-    Series m_coarse;   // consecutive points averaged into a few dozen
-    Series m_medium;   // and into a few hundred
+    Series m_all;     // every point that takes part
+    Series m_coarse;  // consecutive points averaged into a few dozen
+    Series m_medium;  // and into a few hundred
     std::vector<double> m_smooth;
     std::vector<double> m_scratch;
     std::vector<DataPoint> m_pairs;

@@ -68,9 +68,9 @@ struct Shape {
     int n = 200;
     double x0 = 0.0, span = 10.0;  // x from x0 to x0 + span
     double a = 100.0, b = 1.0, c = 5.0, d = 0.0;
-    double snr = 100.0;            // |a| over the noise's standard deviation
+    double snr = 100.0;  // |a| over the noise's standard deviation
     bool poisson = false;
-    int order = 0;                 // 0 ascending, 1 descending, 2 uneven, 3 uneven descending
+    int order = 0;  // 0 ascending, 1 descending, 2 uneven, 3 uneven descending
 };
 
 Shape BaseShape(Draw& r)
@@ -129,8 +129,8 @@ void CountSamples(EstimateCase& c, Draw& r)
     CountHistogram(*ws);
     c.points.assign(ws->m_points.begin(), ws->m_points.begin() + ws->m_pointCount);
     const double binWidth = ws->m_xRange / binCount;
-    c.truth = {sampleCount * (1.0 - background) * binWidth / (std::sqrt(2.0 * kPi) * width),
-               width, centre, sampleCount * background * binWidth / (hi - lo)};
+    c.truth = {sampleCount * (1.0 - background) * binWidth / (std::sqrt(2.0 * kPi) * width), width,
+               centre, sampleCount * background * binWidth / (hi - lo)};
 }
 
 }  // namespace
@@ -138,8 +138,8 @@ void CountSamples(EstimateCase& c, Draw& r)
 const std::vector<std::string>& EstimateCategories()
 {
     static const std::vector<std::string> kCategories = {
-        "clean", "dip", "highbase", "wide", "narrow", "edge", "lowsnr", "few",
-        "offset", "order", "scale", "poisson", "samples", "mixed"};
+        "clean", "dip",    "highbase", "wide",  "narrow",  "edge",    "lowsnr",
+        "few",   "offset", "order",    "scale", "poisson", "samples", "mixed"};
     return kCategories;
 }
 

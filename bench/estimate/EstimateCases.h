@@ -16,9 +16,9 @@
 #include <vector>
 
 struct EstimateCase {
-    std::string name;      // category-index, e.g. "dip-17"
+    std::string name;  // category-index, e.g. "dip-17"
     std::string category;
-    GaussParams truth{};   // the generating parameters (for samples: per bin, approximate)
+    GaussParams truth{};            // the generating parameters (for samples: per bin, approximate)
     std::vector<DataPoint> points;  // every point of the workspace, y = 0 included
 };
 

@@ -34,8 +34,8 @@ int Dump(int perCategory, int first)
         for (int i = first; i < first + perCategory; ++i) {
             const EstimateCase c = MakeEstimateCase(category, i);
             std::printf("case %s %s %zu %.17g %.17g %.17g %.17g\n", c.name.c_str(),
-                        c.category.c_str(), c.points.size(), c.truth[0], c.truth[1],
-                        c.truth[2], c.truth[3]);
+                        c.category.c_str(), c.points.size(), c.truth[0], c.truth[1], c.truth[2],
+                        c.truth[3]);
             for (const DataPoint& p : c.points) std::printf("%.17g %.17g\n", p.x, p.y);
         }
     }
@@ -44,8 +44,7 @@ int Dump(int perCategory, int first)
 
 // A data file, loaded as the window loads it, in the format of `dump`; `start` stands
 // in for the generating parameters as the optimizer's start.
-int DumpFile(const std::string& layout, const std::string& path, int bins,
-             const GaussParams& start)
+int DumpFile(const std::string& layout, const std::string& path, int bins, const GaussParams& start)
 {
     auto ws = std::make_unique<FitWorkspace>();
     ws->m_binCount = bins;
@@ -95,8 +94,8 @@ bool EndsLower(FitWorkspace& ws, const GaussParams& start, const GaussParams& op
 void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
 {
     auto line = [&](const char* what, const GaussParams& p) {
-        std::printf("  %-9s %.10g %.10g %.10g %.10g  cost %.10g\n", what, p[0], p[1], p[2],
-                    p[3], Cost(ws, p));
+        std::printf("  %-9s %.10g %.10g %.10g %.10g  cost %.10g\n", what, p[0], p[1], p[2], p[3],
+                    Cost(ws, p));
     };
     int n = 0;
     for (int i = 0; i < ws.m_pointCount; ++i) n += ws.m_points[i].y != 0.0;
@@ -137,8 +136,7 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
     while (cases >> word) {
         EstimateCase c;
         std::size_t n = 0;
-        cases >> c.name >> c.category >> n >> c.truth[0] >> c.truth[1] >> c.truth[2] >>
-            c.truth[3];
+        cases >> c.name >> c.category >> n >> c.truth[0] >> c.truth[1] >> c.truth[2] >> c.truth[3];
         c.points.resize(n);
         for (DataPoint& p : c.points) cases >> p.x >> p.y;
         const auto found = optima.find(c.name);
@@ -170,8 +168,8 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
                     100.0 * t.reached[0] / t.cases, 100.0 * t.reached[1] / t.cases,
                     100.0 * t.reached[2] / t.cases, 100.0 * t.lower / t.cases);
     };
-    std::printf("%-10s %6s %9s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0",
-                "true", "lower");
+    std::printf("%-10s %6s %9s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0", "true",
+                "lower");
     for (const std::string& category : EstimateCategories()) {
         if (tallies.count(category)) row(category, tallies[category]);
     }
@@ -192,8 +190,8 @@ int main(int argc, char** argv)
     }
     if (mode == "file" && argc == 6) {
         GaussParams start{};
-        if (std::sscanf(argv[5], "%lf,%lf,%lf,%lf", &start[0], &start[1], &start[2],
-                        &start[3]) != 4) {
+        if (std::sscanf(argv[5], "%lf,%lf,%lf,%lf", &start[0], &start[1], &start[2], &start[3]) !=
+            4) {
             return 2;
         }
         return DumpFile(argv[2], argv[3], std::atoi(argv[4]), start);
@@ -203,9 +201,10 @@ int main(int argc, char** argv)
         for (int i = 4; i < argc; ++i) only += std::string(argv[i]) + " ";
         return Measure(argv[2], argv[3], false, only);
     }
-    std::fprintf(stderr, "usage: estimate_measure dump PER_CATEGORY [FIRST_INDEX]\n"
-                         "       estimate_measure measure CASES OPTIMA [--list]\n"
-                         "       estimate_measure show CASES OPTIMA NAME...\n"
-                         "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
+    std::fprintf(stderr,
+                 "usage: estimate_measure dump PER_CATEGORY [FIRST_INDEX]\n"
+                 "       estimate_measure measure CASES OPTIMA [--list]\n"
+                 "       estimate_measure show CASES OPTIMA NAME...\n"
+                 "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
     return 2;
 }

@@ -50,7 +50,7 @@ void ExpectUsable(const GaussParams& p)
 struct Pinned {
     std::string name;  // category-index, or an example file (samples with @bins)
     GaussParams optimum{};
-    int points = 0;    // points taking part, as the optimum was computed on
+    int points = 0;  // points taking part, as the optimum was computed on
 };
 
 std::vector<Pinned> LoadPinned()
@@ -92,7 +92,8 @@ void LoadPinnedCase(const std::string& name, FitWorkspace& ws)
         ASSERT_TRUE(ReadSampleFile(ws, examples + name.substr(0, at)).ok());
     } else {
         const auto dash = name.rfind('-');
-        const EstimateCase c = MakeEstimateCase(name.substr(0, dash), std::stoi(name.substr(dash + 1)));
+        const EstimateCase c =
+            MakeEstimateCase(name.substr(0, dash), std::stoi(name.substr(dash + 1)));
         ASSERT_FALSE(c.points.empty()) << "unknown case " << name;
         LoadEstimateCase(c, ws);
     }
@@ -114,8 +115,7 @@ TEST_P(StartEstimatePinned, LeadsTheFitToItsOptimum)
         << "start " << start[0] << " " << start[1] << " " << start[2] << " " << start[3];
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, StartEstimatePinned, testing::ValuesIn(LoadPinned()),
-                         PinnedName);
+INSTANTIATE_TEST_SUITE_P(Sample, StartEstimatePinned, testing::ValuesIn(LoadPinned()), PinnedName);
 
 TEST(StartEstimate, PinnedSampleCoversEveryCategoryAndExample)
 {
@@ -127,9 +127,9 @@ TEST(StartEstimate, PinnedSampleCoversEveryCategoryAndExample)
         EXPECT_GE(count, 5) << category;
     }
     for (const char* file : {"pairs.txt", "samples.txt@500"}) {
-        EXPECT_TRUE(std::any_of(pinned.begin(), pinned.end(),
-                                [&](const Pinned& p) { return p.name == file; }))
-            << file;
+        EXPECT_TRUE(std::any_of(pinned.begin(), pinned.end(), [&](const Pinned& p) {
+            return p.name == file;
+        })) << file;
     }
 }
 
@@ -163,21 +163,20 @@ TEST_P(StartEstimateClean, ComesCloseAndTheFitEndsOnTheModel)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, StartEstimateClean,
-    testing::Values(
-        Clean{"Peak", {100.0, 2.0, 5.0, 3.0}, 200, 0.0, 10.0},
-        Clean{"Dip", {-40.0, 0.7, 3.0, 100.0}, 300, 0.0, 10.0},
-        Clean{"HighBaseline", {2.0, 1.5, 4.0, 2000.0}, 150, 0.0, 10.0},
-        Clean{"NegativeHugeBaseline", {1e3, 1.5, 4.0, -1e9}, 150, 0.0, 10.0},
-        Clean{"AtTheLeftEdge", {50.0, 1.0, 0.0, 5.0}, 100, 0.0, 10.0},
-        Clean{"BeyondTheRightEdge", {50.0, 2.0, 11.0, 5.0}, 100, 0.0, 10.0},
-        Clean{"TwoPointsAcross", {10.0, 0.01, 0.503, 1.0}, 100, 0.0, 1.0},
-        Clean{"WiderThanTheData", {10.0, 8.0, 6.0, -4.0}, 80, 0.0, 10.0},
-        Clean{"FarFromZero", {7.0, 1e-3, 1e6 + 5e-3, 2.0}, 400, 1e6, 1e-2},
-        Clean{"FarBelowZero", {-7.0, 1e-3, -3e6 + 4e-3, 2.0}, 400, -3e6, 1e-2},
-        Clean{"Tiny", {3e-12, 2e-9, 5e-9, 1e-13}, 120, 0.0, 1e-8},
-        Clean{"Huge", {3e150, 2e9, 5e9, -1e151}, 120, 0.0, 1e10},
-        Clean{"FewPoints", {9.0, 1.2, 2.5, 1.0}, 12, 0.0, 6.0},
-        Clean{"ManyPoints", {9.0, 1.2, 2.5, 1.0}, 2000, 0.0, 6.0}),
+    testing::Values(Clean{"Peak", {100.0, 2.0, 5.0, 3.0}, 200, 0.0, 10.0},
+                    Clean{"Dip", {-40.0, 0.7, 3.0, 100.0}, 300, 0.0, 10.0},
+                    Clean{"HighBaseline", {2.0, 1.5, 4.0, 2000.0}, 150, 0.0, 10.0},
+                    Clean{"NegativeHugeBaseline", {1e3, 1.5, 4.0, -1e9}, 150, 0.0, 10.0},
+                    Clean{"AtTheLeftEdge", {50.0, 1.0, 0.0, 5.0}, 100, 0.0, 10.0},
+                    Clean{"BeyondTheRightEdge", {50.0, 2.0, 11.0, 5.0}, 100, 0.0, 10.0},
+                    Clean{"TwoPointsAcross", {10.0, 0.01, 0.503, 1.0}, 100, 0.0, 1.0},
+                    Clean{"WiderThanTheData", {10.0, 8.0, 6.0, -4.0}, 80, 0.0, 10.0},
+                    Clean{"FarFromZero", {7.0, 1e-3, 1e6 + 5e-3, 2.0}, 400, 1e6, 1e-2},
+                    Clean{"FarBelowZero", {-7.0, 1e-3, -3e6 + 4e-3, 2.0}, 400, -3e6, 1e-2},
+                    Clean{"Tiny", {3e-12, 2e-9, 5e-9, 1e-13}, 120, 0.0, 1e-8},
+                    Clean{"Huge", {3e150, 2e9, 5e9, -1e151}, 120, 0.0, 1e10},
+                    Clean{"FewPoints", {9.0, 1.2, 2.5, 1.0}, 12, 0.0, 6.0},
+                    Clean{"ManyPoints", {9.0, 1.2, 2.5, 1.0}, 2000, 0.0, 6.0}),
     [](const testing::TestParamInfo<Clean>& info) { return std::string(info.param.name); });
 
 // --- Order, empty bins and reuse change nothing. ---
@@ -272,10 +271,8 @@ TEST_P(StartEstimateAwkward, GivesUsableValues)
 INSTANTIATE_TEST_SUITE_P(
     Inputs, StartEstimateAwkward,
     testing::Values(
-        Awkward{"NoPoint", {}},
-        Awkward{"OnlyEmptyBins", {{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}},
-        Awkward{"OnePoint", {{4.0, 7.0}}},
-        Awkward{"OnePointAtZero", {{0.0, -7.0}}},
+        Awkward{"NoPoint", {}}, Awkward{"OnlyEmptyBins", {{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}},
+        Awkward{"OnePoint", {{4.0, 7.0}}}, Awkward{"OnePointAtZero", {{0.0, -7.0}}},
         Awkward{"TwoPoints", {{1.0, 2.0}, {3.0, 5.0}}},
         Awkward{"ThreePoints", {{1.0, 2.0}, {2.0, 9.0}, {3.0, 5.0}}},
         Awkward{"AllYEqual", {{1.0, 4.0}, {2.0, 4.0}, {3.0, 4.0}, {4.0, 4.0}}},
@@ -305,8 +302,8 @@ TEST(StartEstimate, OnePointGivesAFlatLineThroughIt)
 TEST(StartEstimate, RandomInputsGiveUsableValues)
 {
     std::mt19937_64 random(2026);
-    const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e-300, 5e-324, 1e300, -1e300, kMax,
-                               -kMax, kInf, -kInf, kNaN, 1e6, 1e6 + 1e-9};
+    const double specials[] = {0.0,  -0.0,  1.0,  -1.0,  1e-300, 5e-324, 1e300,     -1e300,
+                               kMax, -kMax, kInf, -kInf, kNaN,   1e6,    1e6 + 1e-9};
     for (int round = 0; round < 3000; ++round) {
         std::vector<DataPoint> points(random() % 40);
         for (DataPoint& p : points) {
