@@ -2,7 +2,7 @@
 // optimum of synthetic single peaks (see README.md in this folder).
 //
 //   estimate_measure dump PER_CATEGORY [FIRST] > cases.txt   the points of every case
-//   estimate_measure measure cases.txt optima.txt [--list]
+//   estimate_measure measure cases.txt optima.txt [--list] [--own]
 //   estimate_measure show cases.txt optima.txt NAME...   one case in detail
 //   estimate_measure file pairs|samples PATH BINS A,B,C,D   a data file as a case
 //
@@ -111,7 +111,7 @@ void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
     line(status.ok() ? "fit ok" : "fit fails", ws.m_param);
 }
 
-int Measure(const char* casesPath, const char* optimaPath, bool list,
+int Measure(const char* casesPath, const char* optimaPath, bool list, bool own,
             const std::string& only = std::string())
 {
     std::map<std::string, GaussParams> optima;
@@ -151,7 +151,7 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
         ++tally.cases;
         ++total.cases;
         for (int k = 0; k < 3; ++k) {
-            const bool reached = ReachesOptimum(*ws, starts[k], found->second);
+            const bool reached = ReachesOptimum(*ws, starts[k], found->second, own);
             tally.reached[k] += reached;
             total.reached[k] += reached;
             if (k != 0 || reached) continue;
@@ -185,8 +185,13 @@ int main(int argc, char** argv)
     if (mode == "dump" && (argc == 3 || argc == 4)) {
         return Dump(std::atoi(argv[2]), argc == 4 ? std::atoi(argv[3]) : 0);
     }
-    if (mode == "measure" && (argc == 4 || argc == 5)) {
-        return Measure(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--list");
+    if (mode == "measure" && argc >= 4 && argc <= 6) {
+        bool list = false, own = false;
+        for (int i = 4; i < argc; ++i) {
+            list = list || std::string(argv[i]) == "--list";
+            own = own || std::string(argv[i]) == "--own";
+        }
+        return Measure(argv[2], argv[3], list, own);
     }
     if (mode == "file" && argc == 6) {
         GaussParams start{};
@@ -199,11 +204,11 @@ int main(int argc, char** argv)
     if (mode == "show" && argc >= 5) {
         std::string only = " ";
         for (int i = 4; i < argc; ++i) only += std::string(argv[i]) + " ";
-        return Measure(argv[2], argv[3], false, only);
+        return Measure(argv[2], argv[3], false, false, only);
     }
     std::fprintf(stderr,
                  "usage: estimate_measure dump PER_CATEGORY [FIRST_INDEX]\n"
-                 "       estimate_measure measure CASES OPTIMA [--list]\n"
+                 "       estimate_measure measure CASES OPTIMA [--list] [--own]\n"
                  "       estimate_measure show CASES OPTIMA NAME...\n"
                  "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
     return 2;
