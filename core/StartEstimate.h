@@ -7,8 +7,9 @@
 // and of the deepest dip; for counts of raw samples (small whole y) the median and
 // spread of the samples. Then by a damped least-squares fit (Levenberg–Marquardt) of
 // the same model, of its own, the better of peak and dip, taken to all points at
-// last, so that the undamped fit that follows starts at or next to its optimum. It
-// takes about as long as a few fit iterations over the same points.
+// last, so that the undamped fit that follows starts at or next to its optimum. Over
+// 2000 points it takes less time than ten fit iterations; over a few hundred, as the
+// search's share does not shrink with them, that of a few dozen.
 // The result is always four finite numbers with b ≠ 0, for any input (no point at all
 // gives 1, 1, 0, 0; one x or one y value a flat line, a = 0); the same points always
 // give the same values.
