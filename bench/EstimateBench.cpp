@@ -1,9 +1,10 @@
-// The start estimate against the fit it prepares, on the same 2000 points.
+// The start estimate against the fit it prepares, on the same points.
 //
-// BM_EstimateStart/<kind>: EstimateStart on one synthetic case of 2000 points.
-// BM_Fit10Iterations/<kind>: RunFit limited to 10 iterations on the same points
+// BM_EstimateStart/<kind>_<n>: EstimateStart on one synthetic case of n points.
+// BM_Fit10Iterations/<kind>_<n>: RunFit limited to 10 iterations on the same points
 //   (convergence 0, so all 10 run), no progress callback.
-// Target: each estimate takes at most its 10 fit iterations.
+// Target: at 2000 points each estimate takes at most its 10 fit iterations (compare
+// the medians, or on a busy machine the fastest repetitions, reported as "min").
 // Kinds: a peak with noise, a wide peak (every point needs its exponential), a narrow
 // one, and raw samples counted into 2000 bins.
 #include "EstimateCases.h"
@@ -13,29 +14,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The first case of the category with exactly 2000 points, loaded into a workspace.
-std::unique_ptr<FitWorkspace> LoadCase(const std::string& category)
+// The first case of the category with exactly `size` points, loaded into a workspace.
+std::unique_ptr<FitWorkspace> LoadCase(const std::string& category, std::size_t size)
 {
     auto ws = std::make_unique<FitWorkspace>();
     for (int i = 0; i < 100000; ++i) {
         EstimateCase c = MakeEstimateCase(category, i);
-        if (c.points.size() != static_cast<std::size_t>(kPointLimit)) continue;
+        if (c.points.size() != size) continue;
         LoadEstimateCase(c, *ws);
         return ws;
     }
     return nullptr;
 }
 
-void BM_EstimateStart(benchmark::State& state, const char* category)
+void BM_EstimateStart(benchmark::State& state, const char* category, std::size_t size)
 {
-    const auto ws = LoadCase(category);
+    const auto ws = LoadCase(category, size);
     if (!ws) {
-        state.SkipWithError("no case of 2000 points");
+        state.SkipWithError("no case of that size");
         return;
     }
     StartEstimator estimator;
@@ -45,11 +48,11 @@ void BM_EstimateStart(benchmark::State& state, const char* category)
     }
 }
 
-void BM_Fit10Iterations(benchmark::State& state, const char* category)
+void BM_Fit10Iterations(benchmark::State& state, const char* category, std::size_t size)
 {
-    const auto ws = LoadCase(category);
+    const auto ws = LoadCase(category, size);
     if (!ws) {
-        state.SkipWithError("no case of 2000 points");
+        state.SkipWithError("no case of that size");
         return;
     }
     ws->m_initParam = EstimateStart(*ws);
@@ -64,11 +67,21 @@ void BM_Fit10Iterations(benchmark::State& state, const char* category)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_EstimateStart, clean, "clean");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, clean, "clean");
-BENCHMARK_CAPTURE(BM_EstimateStart, wide, "wide");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, wide, "wide");
-BENCHMARK_CAPTURE(BM_EstimateStart, narrow, "narrow");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, narrow, "narrow");
-BENCHMARK_CAPTURE(BM_EstimateStart, samples, "samples");
-BENCHMARK_CAPTURE(BM_Fit10Iterations, samples, "samples");
+// On a shared machine the fastest repetition is the least disturbed one.
+double Fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+#define KURVALIN_ESTIMATE_PAIR(kind, size)                            \
+    BENCHMARK_CAPTURE(BM_EstimateStart, kind##_##size, #kind, size)   \
+        ->ComputeStatistics("min", Fastest);                          \
+    BENCHMARK_CAPTURE(BM_Fit10Iterations, kind##_##size, #kind, size) \
+        ->ComputeStatistics("min", Fastest)
+
+KURVALIN_ESTIMATE_PAIR(clean, 2000);
+KURVALIN_ESTIMATE_PAIR(wide, 2000);
+KURVALIN_ESTIMATE_PAIR(narrow, 2000);
+KURVALIN_ESTIMATE_PAIR(samples, 2000);
+// Fewer points: the search over the averaged copy costs the same, the fit less.
+KURVALIN_ESTIMATE_PAIR(clean, 200);

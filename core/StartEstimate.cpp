@@ -17,15 +17,15 @@ struct Model {
 // refinement then on at most kMediumSize, and only its last steps on all points.
 constexpr int kCoarseSize = 64;
 constexpr int kMediumSize = 256;
-constexpr double kFwhm = 2.3548200450309493;     // full width at half height over b
+constexpr double kFwhm = 2.3548200450309493;       // full width at half height over b
 constexpr double kHalfWidth = 1.1774100225154747;  // half of it
 // Below this exponent the exponential is taken as 0: it is under 1e-26.
 constexpr double kNegligible = -60.0;
 
 bool Finite(const Model& m)
 {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) &&
-           std::isfinite(m.d) && m.b != 0.0;
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+           m.b != 0.0;
 }
 
 // The normal equations of the model at one set of parameters, and its cost.
@@ -35,6 +35,8 @@ struct Normal {
     double cost;
 };
 
+// Points far out on the tails, whose exponential is negligible, add only to the
+// baseline's share: most of the points of a narrow peak cost no exponential.
 void Accumulate(const Series& s, const Model& m, Normal& out)
 {
     double n[4][4] = {}, g[4] = {}, cost = 0.0;
@@ -69,6 +71,8 @@ void Accumulate(const Series& s, const Model& m, Normal& out)
 }
 
 // Solves (N + λ·diag N)·δ = −g by elimination with partial pivoting; false if singular.
+// The tiny addition to the diagonal keeps a parameter that the data do not move (a
+// column of zeros, as for b and c while a = 0) at a step of 0 instead of failing.
 bool DampedStep(const Normal& ne, double lambda, double step[4])
 {
     double m[4][5];
@@ -102,8 +106,8 @@ bool DampedStep(const Normal& ne, double lambda, double step[4])
 // their own, c that of the width, d the larger of a and d.
 bool Small(const double step[4], const Model& m, double settle)
 {
-    return std::fabs(step[0]) <= settle * std::fabs(m.a) &&
-           std::fabs(step[1]) <= settle * m.b && std::fabs(step[2]) <= settle * m.b &&
+    return std::fabs(step[0]) <= settle * std::fabs(m.a) && std::fabs(step[1]) <= settle * m.b &&
+           std::fabs(step[2]) <= settle * m.b &&
            std::fabs(step[3]) <= settle * std::max(std::fabs(m.a), std::fabs(m.d));
 }
 
@@ -128,8 +132,8 @@ double Refine(const Series& s, Model& m, int evaluations, double lambda, double 
         }
         Accumulate(s, next, there);
         if (there.cost <= here.cost) {
-            const bool settled = here.cost - there.cost <= settle * settle * here.cost ||
-                                 Small(step, next, settle);
+            const bool settled =
+                here.cost - there.cost <= settle * settle * here.cost || Small(step, next, settle);
             m = next;
             here = there;
             lambda = std::max(lambda * 0.2, 1e-9);
@@ -171,6 +175,7 @@ double Profile(const Series& s, Model& m)
     return svv - m.a * sgv - m.d * sv;
 }
 
+// The median of count values from `first`, which must not lie in `scratch`.
 double Median(std::vector<double>& scratch, const double* first, int count)
 {
     scratch.assign(first, first + count);
@@ -198,8 +203,8 @@ bool Crossing(const Series& r, const std::vector<double>& s, int i, int dir, dou
 
 // The rule: the extreme of the smoothed series above (peak) or below (dip) the
 // baseline, among the points first .. last - 1, and its width at half height.
-Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign,
-             int first, int last)
+Model ByRule(const Series& r, const std::vector<double>& s, double base, double sign, int first,
+             int last)
 {
     int top = first;
     for (int i = first + 1; i < last; ++i) {
@@ -226,7 +231,10 @@ Model ByRule(const Series& r, const std::vector<double>& s, double base, double 
 }
 
 // The best of the rule's candidates, a peak and a dip each at three widths, after a
-// short refinement on the series: the two best go on to convergence.
+// short refinement on the series: the two best go on to convergence, and the lower
+// cost wins, so a dip is not taken for a peak, nor a wide peak for a narrow one. The
+// height and baseline of each candidate first come from its centre and width by
+// linear least squares (Profile), which also gives a dip its negative height.
 Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& scratch)
 {
     const int m = r.size();
@@ -277,7 +285,9 @@ bool IsSparseCount(const std::vector<DataPoint>& points, std::vector<double>& sc
         if (!(p.y >= 1.0 && p.y <= 1e15 && p.y == std::floor(p.y))) return false;
         scratch.push_back(p.y);
     }
-    return Median(scratch, scratch.data(), static_cast<int>(scratch.size())) <= 4.0;
+    const auto mid = scratch.begin() + scratch.size() / 2;
+    std::nth_element(scratch.begin(), mid, scratch.end());
+    return *mid <= 4.0;
 }
 
 double WeightedMedian(const std::vector<DataPoint>& sorted)
@@ -328,20 +338,25 @@ bool Reduce(const Series& all, int size, Series& out)
     return true;
 }
 
-// The last steps on all points. Narrow peaks lose their shape in the averaged copies:
-// for them the rule is tried again on all points, near the centre found there.
+// The last steps on all points, until the steps are negligible: an undamped fit can
+// fail even close to its optimum when the data lie far from the model, so the start
+// is taken as close as the time allows (a few passes over 2000 points, more over
+// fewer). Narrow peaks lose their shape in the averaged copies: for them (`spacing`,
+// the averaged copy's, is not 0) the rule is tried again on all points, near the
+// centre found there.
 Model Polish(const Series& all, const Model& coarse, double spacing)
 {
     Model m = coarse;
-    const double cost = Refine(all, m, 3, 1e-6, 1e-10);
+    const int passes = std::clamp(6000 / all.size(), 3, 30);
+    const double cost = Refine(all, m, passes, 1e-6, 1e-10);
     if (coarse.b > 3.0 * spacing) return m;
     const double reach = 3.0 * std::max(coarse.b, spacing);
     const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
     const auto hi = std::upper_bound(all.u.begin(), all.u.end(), coarse.c + reach);
     if (hi - lo < 1) return m;
-    Model narrow = ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
-                          static_cast<int>(lo - all.u.begin()),
-                          static_cast<int>(hi - all.u.begin()));
+    Model narrow =
+        ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
+               static_cast<int>(lo - all.u.begin()), static_cast<int>(hi - all.u.begin()));
     Profile(all, narrow);
     return Refine(all, narrow, 10, 1e-3, 1e-10) < cost ? narrow : m;
 }
@@ -385,7 +400,8 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         return {0.0, width, xMid, std::isfinite(mean) ? mean : yMid};
     }
 
-    // The working copy: u and v in [−1, 1].
+    // The working copy: u and v in [−1, 1], so that offsets (x near 10⁶ with a width of
+    // 10⁻³: the halved differences are exact) and scales of either axis do not matter.
     m_all.u.resize(n);
     m_all.v.resize(n);
     for (int i = 0; i < n; ++i) {
@@ -402,13 +418,12 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
     } else {
         best = Search(coarse, m_smooth, m_scratch);
     }
-    if (reduced) {
-        if (Reduce(m_all, kMediumSize, m_medium)) Refine(m_medium, best, 8, 1e-4, 1e-6);
-        best = Polish(m_all, best, 2.0 / kMediumSize);
+    if (reduced && Reduce(m_all, kMediumSize, m_medium)) {
+        Refine(m_medium, best, 8, 1e-4, 1e-6);
     }
+    best = Polish(m_all, best, reduced ? 2.0 / kMediumSize : 0.0);
 
-    GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid,
-                  best.d * yHalf + yMid};
+    GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid, best.d * yHalf + yMid};
     // Only overflow or underflow in the way back can leave the finite numbers here.
     constexpr double kMax = std::numeric_limits<double>::max();
     for (double& v : p) {

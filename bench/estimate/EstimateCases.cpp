@@ -68,9 +68,9 @@ struct Shape {
     int n = 200;
     double x0 = 0.0, span = 10.0;  // x from x0 to x0 + span
     double a = 100.0, b = 1.0, c = 5.0, d = 0.0;
-    double snr = 100.0;            // |a| over the noise's standard deviation
+    double snr = 100.0;  // |a| over the noise's standard deviation
     bool poisson = false;
-    int order = 0;                 // 0 ascending, 1 descending, 2 uneven, 3 uneven descending
+    int order = 0;  // 0 ascending, 1 descending, 2 uneven, 3 uneven descending
 };
 
 Shape BaseShape(Draw& r)
@@ -129,8 +129,8 @@ void CountSamples(EstimateCase& c, Draw& r)
     CountHistogram(*ws);
     c.points.assign(ws->m_points.begin(), ws->m_points.begin() + ws->m_pointCount);
     const double binWidth = ws->m_xRange / binCount;
-    c.truth = {sampleCount * (1.0 - background) * binWidth / (std::sqrt(2.0 * kPi) * width),
-               width, centre, sampleCount * background * binWidth / (hi - lo)};
+    c.truth = {sampleCount * (1.0 - background) * binWidth / (std::sqrt(2.0 * kPi) * width), width,
+               centre, sampleCount * background * binWidth / (hi - lo)};
 }
 
 }  // namespace
@@ -138,8 +138,8 @@ void CountSamples(EstimateCase& c, Draw& r)
 const std::vector<std::string>& EstimateCategories()
 {
     static const std::vector<std::string> kCategories = {
-        "clean", "dip", "highbase", "wide", "narrow", "edge", "lowsnr", "few",
-        "offset", "order", "scale", "poisson", "samples"};
+        "clean", "dip",    "highbase", "wide",  "narrow",  "edge",    "lowsnr",
+        "few",   "offset", "order",    "scale", "poisson", "samples", "mixed"};
     return kCategories;
 }
 
@@ -187,6 +187,15 @@ EstimateCase MakeEstimateCase(const std::string& category, int index)
     } else if (category == "scale") {
         s.a = (r.Coin() ? 1.0 : -1.0) * r.LogUniform(1e-9, 1e9);
         s.d = std::fabs(s.a) * r.Uniform(-1.0, 1.0) * r.LogUniform(0.01, 100.0);
+    } else if (category == "mixed") {
+        // Every difficulty at once, each drawn over its whole range.
+        s.n = r.Int(12, 2000);
+        s.b = s.span * r.LogUniform(s.n < 100 ? 0.03 : 0.003, 1.0);
+        s.c = s.x0 + s.span * r.Uniform(-0.15, 1.15);
+        s.a = (r.Coin() ? 1.0 : -1.0) * s.a;
+        s.d = std::fabs(s.a) * r.Uniform(-1.0, 1.0) * r.LogUniform(0.01, 100.0);
+        s.snr = r.LogUniform(3.0, 1000.0);
+        s.order = static_cast<int>(r.Uniform() * 4.0);
     } else if (category == "poisson") {
         s.a = r.LogUniform(5.0, 1e4);
         s.d = s.a * r.Uniform(0.0, 1.0);

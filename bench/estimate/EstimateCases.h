@@ -2,8 +2,10 @@
 // least-squares optimum.
 //
 // Each case is named by its category and an index; the same name always yields the same
-// points, on any machine with IEEE doubles (a 64-bit Mersenne Twister and our own
-// uniform, normal and Poisson draws, so no library's distribution is involved). Counted
+// points: a 64-bit Mersenne Twister and our own uniform, normal and Poisson draws, so no
+// library's distribution is involved (only std::log, std::cos and std::exp, whose last
+// bit may differ between C libraries; the pinned test notices when a count of points
+// changes). Counted
 // raw samples are drawn, sorted and counted by the core's own CountHistogram, so the
 // points are exactly those the window would fit.
 #pragma once
@@ -16,9 +18,9 @@
 #include <vector>
 
 struct EstimateCase {
-    std::string name;      // category-index, e.g. "dip-17"
+    std::string name;  // category-index, e.g. "dip-17"
     std::string category;
-    GaussParams truth{};   // the generating parameters (for samples: per bin, approximate)
+    GaussParams truth{};            // the generating parameters (for samples: per bin, approximate)
     std::vector<DataPoint> points;  // every point of the workspace, y = 0 included
 };
 

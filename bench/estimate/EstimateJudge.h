@@ -5,9 +5,12 @@
 // the optimum's own value (b by its magnitude, the model being even in b), c within
 // 1e-6 of the width, and d within 1e-6 of the larger of |d| and |a|. Judging c against
 // the width, not against c itself, keeps the test meaningful for peaks far from x = 0.
+// With `ownScale` every parameter is judged against its own value instead (b by its
+// magnitude): stricter for d near 0 and c near 0, looser for c far from 0.
 #pragma once
 
 #include "FitWorkspace.h"
 #include "GaussFit.h"
 
-bool ReachesOptimum(FitWorkspace& ws, const GaussParams& start, const GaussParams& optimum);
+bool ReachesOptimum(FitWorkspace& ws, const GaussParams& start, const GaussParams& optimum,
+                    bool ownScale = false);

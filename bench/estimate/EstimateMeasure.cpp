@@ -1,13 +1,17 @@
 // Measures how often the fit, started from a given start, reaches the least-squares
 // optimum of synthetic single peaks (see README.md in this folder).
 //
-//   estimate_measure dump PER_CATEGORY > cases.txt     the points of every case
-//   estimate_measure measure cases.txt optima.txt [--list]
+//   estimate_measure dump PER_CATEGORY [FIRST] > cases.txt   the points of every case
+//   estimate_measure measure cases.txt optima.txt [--list] [--own]
 //   estimate_measure show cases.txt optima.txt NAME...   one case in detail
+//   estimate_measure file pairs|samples PATH BINS A,B,C,D   a data file as a case
 //
 // `measure` runs the unchanged fit (convergence 1e-6 %, at most 500 iterations) from
 // three starts: EstimateStart, the fixed 1, 1, 0, 0 and the generating parameters,
 // and prints the share of cases whose fit ends on its success path at the optimum.
+// "lower": the share whose fit from the estimate missed that optimum but ended on its
+// success path at a lower cost, a better minimum (in noise, mostly).
+#include "DataFileReader.h"
 #include "EstimateCases.h"
 #include "EstimateJudge.h"
 #include "GaussFit.h"
@@ -24,16 +28,36 @@
 
 namespace {
 
-int Dump(int perCategory)
+int Dump(int perCategory, int first)
 {
     for (const std::string& category : EstimateCategories()) {
-        for (int i = 0; i < perCategory; ++i) {
+        for (int i = first; i < first + perCategory; ++i) {
             const EstimateCase c = MakeEstimateCase(category, i);
             std::printf("case %s %s %zu %.17g %.17g %.17g %.17g\n", c.name.c_str(),
-                        c.category.c_str(), c.points.size(), c.truth[0], c.truth[1],
-                        c.truth[2], c.truth[3]);
+                        c.category.c_str(), c.points.size(), c.truth[0], c.truth[1], c.truth[2],
+                        c.truth[3]);
             for (const DataPoint& p : c.points) std::printf("%.17g %.17g\n", p.x, p.y);
         }
+    }
+    return 0;
+}
+
+// A data file, loaded as the window loads it, in the format of `dump`; `start` stands
+// in for the generating parameters as the optimizer's start.
+int DumpFile(const std::string& layout, const std::string& path, int bins, const GaussParams& start)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_binCount = bins;
+    const Status status = layout == "samples" ? ReadSampleFile(*ws, path) : ReadPairFile(*ws, path);
+    if (!status.ok()) {
+        std::fprintf(stderr, "cannot load %s\n", path.c_str());
+        return 2;
+    }
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::printf("case %s file %d %.17g %.17g %.17g %.17g\n", name.c_str(), ws->m_pointCount,
+                start[0], start[1], start[2], start[3]);
+    for (int i = 0; i < ws->m_pointCount; ++i) {
+        std::printf("%.17g %.17g\n", ws->m_points[i].x, ws->m_points[i].y);
     }
     return 0;
 }
@@ -41,6 +65,7 @@ int Dump(int perCategory)
 struct Tally {
     int cases = 0;
     int reached[3] = {0, 0, 0};
+    int lower = 0;  // missed from the estimate, but ended lower than the optimum
 };
 
 double Cost(const FitWorkspace& ws, const GaussParams& p)
@@ -55,11 +80,22 @@ double Cost(const FitWorkspace& ws, const GaussParams& p)
     return sum;
 }
 
+// Whether the fit from `start` ends on its success path at a lower cost than the
+// optimum: a better minimum than the one found from the generating parameters.
+bool EndsLower(FitWorkspace& ws, const GaussParams& start, const GaussParams& optimum)
+{
+    ws.m_initParam = start;
+    ws.m_convPercent = 1e-6;
+    ws.m_iterLimit = 500;
+    if (!RunFit(ws, FitProgress()).ok()) return false;
+    return Cost(ws, ws.m_param) < Cost(ws, optimum) * (1.0 - 1e-12);
+}
+
 void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
 {
     auto line = [&](const char* what, const GaussParams& p) {
-        std::printf("  %-9s %.10g %.10g %.10g %.10g  cost %.10g\n", what, p[0], p[1], p[2],
-                    p[3], Cost(ws, p));
+        std::printf("  %-9s %.10g %.10g %.10g %.10g  cost %.10g\n", what, p[0], p[1], p[2], p[3],
+                    Cost(ws, p));
     };
     int n = 0;
     for (int i = 0; i < ws.m_pointCount; ++i) n += ws.m_points[i].y != 0.0;
@@ -75,7 +111,7 @@ void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
     line(status.ok() ? "fit ok" : "fit fails", ws.m_param);
 }
 
-int Measure(const char* casesPath, const char* optimaPath, bool list,
+int Measure(const char* casesPath, const char* optimaPath, bool list, bool own,
             const std::string& only = std::string())
 {
     std::map<std::string, GaussParams> optima;
@@ -100,8 +136,7 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
     while (cases >> word) {
         EstimateCase c;
         std::size_t n = 0;
-        cases >> c.name >> c.category >> n >> c.truth[0] >> c.truth[1] >> c.truth[2] >>
-            c.truth[3];
+        cases >> c.name >> c.category >> n >> c.truth[0] >> c.truth[1] >> c.truth[2] >> c.truth[3];
         c.points.resize(n);
         for (DataPoint& p : c.points) cases >> p.x >> p.y;
         const auto found = optima.find(c.name);
@@ -116,20 +151,25 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
         ++tally.cases;
         ++total.cases;
         for (int k = 0; k < 3; ++k) {
-            const bool reached = ReachesOptimum(*ws, starts[k], found->second);
+            const bool reached = ReachesOptimum(*ws, starts[k], found->second, own);
             tally.reached[k] += reached;
             total.reached[k] += reached;
-            if (list && k == 0 && !reached) std::printf("missed %s\n", c.name.c_str());
+            if (k != 0 || reached) continue;
+            const bool lower = EndsLower(*ws, starts[0], found->second);
+            tally.lower += lower;
+            total.lower += lower;
+            if (list) std::printf("missed %s%s\n", c.name.c_str(), lower ? " lower" : "");
         }
     }
     if (!only.empty()) return 0;
+    if (total.cases == 0) return 1;
     auto row = [](const std::string& name, const Tally& t) {
-        std::printf("%-10s %6d %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
+        std::printf("%-10s %6d %9.1f %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
                     100.0 * t.reached[0] / t.cases, 100.0 * t.reached[1] / t.cases,
-                    100.0 * t.reached[2] / t.cases);
+                    100.0 * t.reached[2] / t.cases, 100.0 * t.lower / t.cases);
     };
-    std::printf("%-10s %6s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0",
-                "true");
+    std::printf("%-10s %6s %9s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0", "true",
+                "lower");
     for (const std::string& category : EstimateCategories()) {
         if (tallies.count(category)) row(category, tallies[category]);
     }
@@ -142,17 +182,34 @@ int Measure(const char* casesPath, const char* optimaPath, bool list,
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "dump" && argc == 3) return Dump(std::atoi(argv[2]));
-    if (mode == "measure" && (argc == 4 || argc == 5)) {
-        return Measure(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--list");
+    if (mode == "dump" && (argc == 3 || argc == 4)) {
+        return Dump(std::atoi(argv[2]), argc == 4 ? std::atoi(argv[3]) : 0);
+    }
+    if (mode == "measure" && argc >= 4 && argc <= 6) {
+        bool list = false, own = false;
+        for (int i = 4; i < argc; ++i) {
+            list = list || std::string(argv[i]) == "--list";
+            own = own || std::string(argv[i]) == "--own";
+        }
+        return Measure(argv[2], argv[3], list, own);
+    }
+    if (mode == "file" && argc == 6) {
+        GaussParams start{};
+        if (std::sscanf(argv[5], "%lf,%lf,%lf,%lf", &start[0], &start[1], &start[2], &start[3]) !=
+            4) {
+            return 2;
+        }
+        return DumpFile(argv[2], argv[3], std::atoi(argv[4]), start);
     }
     if (mode == "show" && argc >= 5) {
         std::string only = " ";
         for (int i = 4; i < argc; ++i) only += std::string(argv[i]) + " ";
-        return Measure(argv[2], argv[3], false, only);
+        return Measure(argv[2], argv[3], false, false, only);
     }
-    std::fprintf(stderr, "usage: estimate_measure dump PER_CATEGORY\n"
-                         "       estimate_measure measure CASES OPTIMA [--list]\n"
-                         "       estimate_measure show CASES OPTIMA NAME...\n");
+    std::fprintf(stderr,
+                 "usage: estimate_measure dump PER_CATEGORY [FIRST_INDEX]\n"
+                 "       estimate_measure measure CASES OPTIMA [--list] [--own]\n"
+                 "       estimate_measure show CASES OPTIMA NAME...\n"
+                 "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
     return 2;
 }

@@ -2,7 +2,8 @@
 """The least-squares optimum of every case that `estimate_measure dump` writes.
 
 Reads the dump on standard input (or the file named first) and writes one line per case:
-    NAME ok A B C D          a proper minimum, found from the generating parameters
+    NAME ok A B C D N        a proper minimum, found from the generating parameters,
+                             and the number N of points that take part
     NAME reject REASON       not one (optimizer failed, not finite, b = 0, rank-deficient
                              Jacobian, J'J not positive definite)
 Only points with y != 0 take part, as in the fit. SciPy's least_squares (trust region,
@@ -94,7 +95,7 @@ def optimum(job):
     except np.linalg.LinAlgError:
         return f"{name} reject not-positive-definite"
     a, b, c, d = p[0] * sy, abs(p[1]) * sx, p[2] * sx + x0, p[3] * sy
-    return f"{name} ok {a!r} {b!r} {c!r} {d!r}"
+    return f"{name} ok {a!r} {b!r} {c!r} {d!r} {len(x)}"
 
 
 def main():
