@@ -35,6 +35,7 @@ public:
         return IDCANCEL;
     }
     bool OpenInBrowser(const std::string&) override { return false; }
+    void SetClipboardText(const std::string&) override {}
 };
 
 // 2000 points of a noisy peak, fitted, as after a load and a successful fit.

@@ -2,7 +2,9 @@
 
 #include "CDialog.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -80,4 +82,9 @@ bool QtShell::OpenInBrowser(const std::string& path)
 {
     if (!QFileInfo::exists(QString::fromStdString(path))) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void QtShell::SetClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }

@@ -18,6 +18,7 @@ public:
     std::optional<std::string> GetSaveFileName(QWidget* owner) override;
     int DoModal(CDialog& dialog) override;
     bool OpenInBrowser(const std::string& path) override;
+    void SetClipboardText(const std::string& text) override;
 
     // The dialogs as they are shown, for the tests of this class.
     static std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text,

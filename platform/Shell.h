@@ -32,4 +32,7 @@ public:
 
     // Opens a local file in the desktop's web browser; false when that fails.
     virtual bool OpenInBrowser(const std::string& path) = 0;
+
+    // Puts text (UTF-8) on the clipboard.
+    virtual void SetClipboardText(const std::string& text) = 0;
 };

@@ -31,6 +31,7 @@ public:
     std::deque<ModalScript> modalScripts;
     std::vector<std::string> browsed;
     bool browserWorks = true;
+    std::vector<std::string> clipboardTexts;
 
     void MessageBox(QWidget*, const std::string& text, MessageIcon icon) override
     {
@@ -65,6 +66,8 @@ public:
         browsed.push_back(path);
         return browserWorks;
     }
+
+    void SetClipboardText(const std::string& text) override { clipboardTexts.push_back(text); }
 
 private:
     static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers,

@@ -1,6 +1,7 @@
 #include "DialogTemplates.h"
 
 #include "Resource.h"
+#include "Strings.h"
 
 namespace {
 
@@ -131,6 +132,58 @@ DialogTemplate BuildFileFormat()
     return t;
 }
 
+
+// The details of a successful fit: a table of labels filled when the dialog opens.
+// Values are in the fields' 15-digit form, at most 22 characters: columns of 92 units.
+DialogTemplate BuildFitDetails()
+{
+    DialogTemplate t;
+    t.id = IDD_FIT_DETAILS;
+    t.caption = kDetailsCaption;
+    t.fontFamily = kFontFamily;
+    t.fontPointSize = kFontPointSize;
+    t.width = 351;
+    t.height = 250;
+    t.style = kSystemMenu;
+    constexpr int kRow = 10;
+    auto label = [](int id, std::string text, int x, int y, int w) {
+        return ControlTemplate{id, K::Label, std::move(text), x, y, w, 8, kNoPrefix};
+    };
+    t.controls = {
+        {IDC_DETAILS_COPY, K::PushButton, "表をコピー(&C)", 7, 229, 70, 14, kTabStop},
+        {IDC_DETAILS_SAVE, K::PushButton, "報告を保存(&S)...", 82, 229, 80, 14, kTabStop},
+        {IDOK, K::PushButton, "閉じる", 294, 229, 50, 14, kDefPushButton | kTabStop},
+        label(IDC_STATIC, kDetailsValueHeader, 60, 7, 92),
+        label(IDC_STATIC, kDetailsErrorHeader, 157, 7, 92),
+    };
+    for (int row = 0; row < 6; ++row) {
+        const int y = 19 + kRow * row;
+        t.controls.push_back(label(IDC_STATIC, kDetailsParamRows[row], 7, y, 50));
+        t.controls.push_back(label(IDC_DETAIL_VALUE + row, "", 60, y, 92));
+        t.controls.push_back(label(IDC_DETAIL_ERROR + row, "", 157, y, 92));
+    }
+    for (int row = 0; row < 6; ++row) {
+        const int y = 86 + kRow * row;
+        t.controls.push_back(label(IDC_STATIC, kDetailsStatRows[row], 7, y, 60));
+        t.controls.push_back(label(IDC_DETAIL_STAT + row, "", 70, y, 92));
+    }
+    t.controls.push_back(label(IDC_DETAIL_REASON, "", 7, 150, 337));
+    t.controls.push_back(label(IDC_STATIC, kDetailsCorrelationHeader, 7, 166, 60));
+    for (int column = 0; column < 4; ++column) {
+        t.controls.push_back(
+            label(IDC_STATIC, kDetailsParamRows[column], 22 + 80 * column, 166, 78));
+    }
+    for (int row = 0; row < 4; ++row) {
+        const int y = 178 + kRow * row;
+        t.controls.push_back(label(IDC_STATIC, kDetailsParamRows[row], 7, y, 12));
+        for (int column = 0; column < 4; ++column) {
+            t.controls.push_back(label(IDC_DETAIL_CORRELATION + 4 * row + column, "",
+                                       22 + 80 * column, y, 78));
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
 const DialogTemplate& MainTemplate()
@@ -148,5 +201,11 @@ const DialogTemplate& VersionTemplate()
 const DialogTemplate& FileFormatTemplate()
 {
     static const DialogTemplate t = BuildFileFormat();
+    return t;
+}
+
+const DialogTemplate& FitDetailsTemplate()
+{
+    static const DialogTemplate t = BuildFitDetails();
     return t;
 }

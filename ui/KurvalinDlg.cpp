@@ -2,12 +2,15 @@
 
 #include "CountHistogram.h"
 #include "DialogTemplates.h"
+#include "FitDetailsDlg.h"
+#include "FitStatistics.h"
 #include "Messages.h"
 #include "NullCanvas.h"
 #include "NumberText.h"
 #include "QtCanvas.h"
 #include "Resource.h"
 #include "ResultFileWriter.h"
+#include "StartEstimate.h"
 #include "Strings.h"
 #include "VersionDlg.h"
 #include "Widgets.h"
@@ -89,6 +92,14 @@ bool CKurvalinDlg::OnInitDialog()
     setWindowIcon(m_hIcon);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CKurvalinDlg::OnHelpButton);
+    auto* estimate = new QShortcut(QKeySequence(QString::fromUtf8(kEstimateShortcut)), this);
+    connect(estimate, &QShortcut::activated, this, [this] {
+        if (m_calc.IsWindowEnabled()) OnEstimateStart();
+    });
+    auto* details = new QShortcut(QKeySequence(QString::fromUtf8(kDetailsShortcut)), this);
+    connect(details, &QShortcut::activated, this, [this] {
+        if (m_lastFit) OnFitDetails();
+    });
 
     for (const AccessibleNameText& a : kAccessibleNames) {
         if (QWidget* control = GetDlgItem(a.id)) {
@@ -192,7 +203,9 @@ void CKurvalinDlg::OnOpen()
 void CKurvalinDlg::OnCalc()
 {
     UpdateData(true);
-    Status status = FitCurve(m_ws, [this](const std::string& text) {
+    int iterations = 0;
+    Status status = FitCurve(m_ws, [this, &iterations](const std::string& text) {
+        ++iterations;
         SetDlgItemText(IDC_RESULT, QString::fromStdString(text));
     });
     if (!status.ok()) {
@@ -200,6 +213,7 @@ void CKurvalinDlg::OnCalc()
         return;
     }
     m_save.EnableWindow(true);
+    m_lastFit = FitRecord(iterations);
     OnPaint();
 }
 
@@ -257,10 +271,56 @@ void CKurvalinDlg::OnHelpButton()
     }
 }
 
+RunRecord CKurvalinDlg::FitRecord(int iterations) const
+{
+    RunRecord record;
+    record.file = m_ws.m_fileName;
+    record.layout = m_ws.m_fileFormat;
+    // The bins as counted, not a count the slider shows but that was not applied.
+    record.bins = m_ws.m_pointCount;
+    record.start = m_ws.m_initParam;
+    record.startEstimated = m_lastEstimate && *m_lastEstimate == m_ws.m_initParam;
+    record.outcome = RunOutcome::Converged;
+    record.iterations = iterations;
+    record.parameters = m_ws.m_param;
+    record.statistics = ComputeFitStatistics(m_ws, m_ws.m_param);
+    return record;
+}
+
+void CKurvalinDlg::OnEstimateStart()
+{
+    // The fields are taken as the calculate button takes them; a rejected one stops here.
+    if (!UpdateData(true)) return;
+    const GaussParams start = EstimateStart(m_ws);
+    m_ws.m_initParam = start;
+    m_lastEstimate = start;
+    const int fields[4] = {IDC_INIT_A, IDC_INIT_B, IDC_INIT_C, IDC_INIT_D};
+    for (int k = 0; k < 4; ++k) {
+        SetDlgItemText(fields[k], QString::fromStdString(ExchangeText(start[k])));
+    }
+}
+
+void CKurvalinDlg::OnFitDetails()
+{
+    if (!m_lastFit) return;
+    CFitDetailsDlg dialog(shell(), *m_lastFit, this);
+    dialog.DoModal();
+}
+
 std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
     menu->addAction(QString::fromUtf8(kCloseMenuText), this, [this] { OnCancel(); });
+    menu->addSeparator();
+    // The key is shown after a tab, in the menu's column of shortcuts.
+    QAction* estimate = menu->addAction(
+        QString::fromUtf8(kEstimateMenuText) + '\t' + QString::fromUtf8(kEstimateShortcut), this,
+        [this] { OnEstimateStart(); });
+    estimate->setEnabled(m_calc.IsWindowEnabled());
+    QAction* details = menu->addAction(
+        QString::fromUtf8(kDetailsMenuText) + '\t' + QString::fromUtf8(kDetailsShortcut), this,
+        [this] { OnFitDetails(); });
+    details->setEnabled(m_lastFit.has_value());
     const QString text = QString::fromUtf8(kVersionMenuText);
     if (!text.isEmpty()) {
         menu->addSeparator();

@@ -8,12 +8,14 @@
 
 #include "CDialog.h"
 #include "ControlObjects.h"
-#include "FitWorkspace.h"
 #include "DrawGraph.h"
+#include "FitWorkspace.h"
+#include "RunReport.h"
 
 #include <QIcon>
 #include <QImage>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -40,11 +42,16 @@ public:
     void OnApplyAxes();
     void OnHelpButton();
     void OnSysCommand(int id);
+    // The context menu's own actions: a start estimated from the data, and the details of
+    // the last successful fit.
+    void OnEstimateStart();
+    void OnFitDetails();
     // Repaints the graph and the formula picture at once.
     void OnPaint();
 
     // The window's menu (its context menu on Linux, where the window manager owns the
-    // title bar's): closing, a separator, and the version information.
+    // title bar's): closing, a separator, the start from the data and the fit's details,
+    // another separator, and the version information.
     std::unique_ptr<QMenu> BuildSystemMenu();
 
     // Where the help page is looked for: beside the program in the build tree, then
@@ -62,6 +69,8 @@ private:
     void PaintGraph(QPainter& painter);
     void PaintFormula(QPainter& painter);
     GraphVisibility Visibility() const;
+    // The record of the fit that has just succeeded, after `iterations` iterations.
+    RunRecord FitRecord(int iterations) const;
 
     FitWorkspace m_ws;
 
@@ -80,4 +89,9 @@ private:
 
     QIcon m_hIcon;
     QImage m_formulaPicture;
+
+    // The last successful fit, as its details dialog and report show it.
+    std::optional<RunRecord> m_lastFit;
+    // The last start estimated from the data, to tell whether a fit began from it.
+    std::optional<GaussParams> m_lastEstimate;
 };

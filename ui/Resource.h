@@ -14,6 +14,7 @@ constexpr int IDD_MAIN = 102;
 constexpr int IDI_APP = 128;
 constexpr int IDB_FORMULA = 130;
 constexpr int IDD_FILE_FORMAT = 131;
+constexpr int IDD_FIT_DETAILS = 132;
 
 // The command of the version entry in the main window's system menu.
 constexpr int IDM_VERSION = 0x0010;
@@ -48,6 +49,17 @@ constexpr int IDC_APPLY_AXES = 1025;
 constexpr int IDC_ITER_LIMIT = 1026;
 constexpr int IDC_ITER_LIMIT_SPIN = 1027;
 constexpr int IDC_CONV_PERCENT = 1028;
+
+// Controls of IDD_FIT_DETAILS: the two buttons, then the cells that show values, in
+// rows: the six parameter rows (a, b, c, d, FWHM, area) of value and standard error,
+// the six statistics, the reason when errors are not available, and the correlation.
+constexpr int IDC_DETAILS_COPY = 1100;
+constexpr int IDC_DETAILS_SAVE = 1101;
+constexpr int IDC_DETAIL_VALUE = 1110;        // + row 0..5
+constexpr int IDC_DETAIL_ERROR = 1120;        // + row 0..5
+constexpr int IDC_DETAIL_STAT = 1130;         // + row 0..5
+constexpr int IDC_DETAIL_REASON = 1140;
+constexpr int IDC_DETAIL_CORRELATION = 1150;  // + 4 × row + column
 
 // Controls of IDD_FILE_FORMAT.
 constexpr int IDC_FORMAT_PAIRS = 1024;

@@ -41,3 +41,22 @@ constexpr AccessibleNameText kAccessibleNames[] = {
     {IDC_GRAPH, "グラフ"},
     {IDC_FORMULA, "y = a·exp{−(x − c)²/(2b²)} + d"},
 };
+
+// The fit details dialog (IDD_FIT_DETAILS): its caption, the row names of its table,
+// which the copied table repeats, and the text of a value that is not available.
+constexpr const char* kDetailsCaption = "フィットの詳細";
+constexpr const char* kDetailsParamRows[6] = {"a", "b", "c", "d", "FWHM", "面積"};
+constexpr const char* kDetailsStatRows[6] = {"残差平方和 SSR", "残差分散 s²", "自由度",
+                                             "決定係数 R²",   "使った点の数", "計算回数"};
+constexpr const char* kDetailsValueHeader = "値";
+constexpr const char* kDetailsErrorHeader = "標準誤差";
+constexpr const char* kDetailsCorrelationHeader = "相関行列";
+constexpr const char* kDetailsNotAvailable = "なし";
+constexpr const char* kDetailsReasonPrefix = "標準誤差なし: ";
+
+// The context menu's items for the start from the data and the fit's details, with the
+// keys that do the same from anywhere in the window.
+constexpr const char* kEstimateMenuText = "初期値をデータから推定(&G)";
+constexpr const char* kEstimateShortcut = "Ctrl+G";
+constexpr const char* kDetailsMenuText = "フィットの詳細(&D)...";
+constexpr const char* kDetailsShortcut = "Ctrl+D";
