@@ -1,6 +1,7 @@
 // One QApplication for a test program whose tests use Qt: made before the first test and
-// kept until after the last. QtTestMain.cpp registers it in every such program (the QT
-// flag of kurvalin_test), so a test file makes none of its own.
+// kept until after the last, unless the program has one already. QtTestMain.cpp registers
+// it in every such program (the QT flag of kurvalin_test), so a test file needs none of
+// its own.
 //
 // The application takes the program's name, as a real program's does: Qt shows it where
 // a window has no title of its own, and the tests see what a user would.

@@ -27,6 +27,11 @@ else
         -name '*.cpp' -o -name '*.h' 2> /dev/null | sort)
 fi
 
+if ((${#files[@]} == 0)); then
+    echo "C++ のソースが見つかりません。" >&2
+    exit 2
+fi
+
 if [[ "${1:-}" == --fix ]]; then
     clang-format -i --style=file "${files[@]}"
     exit 0
