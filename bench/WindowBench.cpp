@@ -3,7 +3,8 @@
 //                        repainted at once).                       Target: at most 16 ms.
 //   BM_Fit200Iterations  OnCalc running 200 iterations over 2000 points, the progress
 //                        text set after each one.                  Target: at most 100 ms.
-// And, as a whole process timed by hyperfine (bench/window_start.sh):
+// And, as a whole process timed by hyperfine (the command is in bench/README.md, under
+// "The graph and the window"):
 //   kurvalin_window_bench --first-paint   from the process start to the first paint
 //                        of the graph, then exit.                  Target: at most 150 ms.
 #include "KurvalinDlg.h"

@@ -143,10 +143,33 @@ TEST(KurvalinFit, SamplesAreCountedIntoTheChosenBins)
 struct FailureCase {
     const char* name;
     std::vector<std::string> args;  // "DATA" stands for a good pairs file, "BAD" for a bad one
-    std::string err;                // the whole standard error; empty: a usage message
+    std::string err;                // the whole standard error; "DATA" as in args
+    bool usageHint;                 // the message ends with the hint to --help
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// A command line the tool refuses: its message, then the hint to --help.
+FailureCase UsageError(const char* name, std::vector<std::string> args, const std::string& message)
+{
+    return {name, std::move(args),
+            "kurvalin-fit: " + message + "\n使い方は kurvalin-fit --help で表示されます。\n", true};
+}
+
+// A data file the tool cannot use: its message alone.
+FailureCase FileError(const char* name, std::vector<std::string> args, const std::string& message)
+{
+    return {name, std::move(args), "kurvalin-fit: " + message + "\n", false};
+}
+
+std::string WithPath(std::string text, const std::string& path)
+{
+    for (std::size_t at = text.find("DATA"); at != std::string::npos; at = text.find("DATA", at)) {
+        text.replace(at, 4, path);
+        at += path.size();
+    }
+    return text;
+}
 
 class KurvalinFitFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -162,38 +185,49 @@ TEST_P(KurvalinFitFailure, ExitsWithTwoAndPrintsNothingOnStandardOutput)
     ToolRun run = RunFitTool(dir, args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    if (GetParam().err.empty()) {
+    if (GetParam().usageHint) {
         EXPECT_NE(run.err.find("kurvalin-fit --help"), std::string::npos) << run.err;
-    } else {
-        EXPECT_EQ(run.err, GetParam().err);
     }
+    EXPECT_EQ(run.err, WithPath(GetParam().err, good));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KurvalinFitFailure,
     testing::Values(
-        FailureCase{"NoDataFile", {}, ""},
-        FailureCase{"TwoDataFiles", {"DATA", "DATA"}, ""},
-        FailureCase{"UnknownOption", {"--frobnicate", "DATA"}, ""},
-        FailureCase{"UnknownLayout", {"-l", "xy", "DATA"}, ""},
-        FailureCase{"TooFewBins", {"-n", "19", "DATA"}, ""},
-        FailureCase{"TooManyBins", {"--bins", "2001", "DATA"}, ""},
-        FailureCase{"BinsCheckedForPairs", {"-l", "pairs", "-n", "5", "DATA"}, ""},
-        FailureCase{"ThreeInitialValues", {"-i", "1,2,3", "DATA"}, ""},
-        FailureCase{"FiveInitialValues", {"-i", "1,2,3,4,5", "DATA"}, ""},
-        FailureCase{"InitialValueNotANumber", {"-i", "1,2,x,4", "DATA"}, ""},
-        FailureCase{"InitialValueTooLarge", {"-i", "1,1e999,3,4", "DATA"}, ""},
-        FailureCase{"LimitNotAnInteger", {"-m", "1.5", "DATA"}, ""},
-        FailureCase{"LimitBeyond32Bits", {"-m", "2147483648", "DATA"}, ""},
-        FailureCase{"ConvergenceWithJunk", {"-p", "1x", "DATA"}, ""},
-        FailureCase{"MissingValue", {"DATA", "-o"}, ""},
-        FailureCase{"PlotSizeWithoutHeight", {"--plot-size", "300", "DATA"}, ""},
-        FailureCase{"PlotSizeTooSmall", {"--plot-size", "2x200", "DATA"}, ""},
-        FailureCase{"RangeOfOneNumber", {"--x-range", "1", "DATA"}, ""},
-        FailureCase{"PointSizeNotAnInteger", {"--point-size", "5.5", "DATA"}, ""},
-        FailureCase{"MissingDataFile", {"nowhere.txt"}, "kurvalin-fit: ファイルが開けませんでした\n"},
-        FailureCase{"RefusedDataFile", {"-l", "pairs", "BAD"},
-                    "kurvalin-fit: 3 行目に数値として読めない文字があります。\n"}),
+        UsageError("NoDataFile", {}, "データファイルがありません"),
+        UsageError("TwoDataFiles", {"DATA", "DATA"}, "データファイルは 1 つだけです: DATA"),
+        UsageError("UnknownOption", {"--frobnicate", "DATA"},
+                   "知らないオプションです: --frobnicate"),
+        UsageError("UnknownLayout", {"-l", "xy", "DATA"}, "--layout は samples か pairs です: xy"),
+        UsageError("TooFewBins", {"-n", "19", "DATA"}, "--bins は 20 から 2000 までの整数です: 19"),
+        UsageError("TooManyBins", {"--bins", "2001", "DATA"},
+                   "--bins は 20 から 2000 までの整数です: 2001"),
+        UsageError("BinsCheckedForPairs", {"-l", "pairs", "-n", "5", "DATA"},
+                   "--bins は 20 から 2000 までの整数です: 5"),
+        UsageError("ThreeInitialValues", {"-i", "1,2,3", "DATA"},
+                   "--init は 4 つの数値 A,B,C,D です: 1,2,3"),
+        UsageError("FiveInitialValues", {"-i", "1,2,3,4,5", "DATA"},
+                   "--init は 4 つの数値 A,B,C,D です: 1,2,3,4,5"),
+        UsageError("InitialValueNotANumber", {"-i", "1,2,x,4", "DATA"},
+                   "--init は 4 つの数値 A,B,C,D です: 1,2,x,4"),
+        UsageError("InitialValueTooLarge", {"-i", "1,1e999,3,4", "DATA"},
+                   "--init は 4 つの数値 A,B,C,D です: 1,1e999,3,4"),
+        UsageError("LimitNotAnInteger", {"-m", "1.5", "DATA"}, "--limit は整数です: 1.5"),
+        UsageError("LimitBeyond32Bits", {"-m", "2147483648", "DATA"},
+                   "--limit は整数です: 2147483648"),
+        UsageError("ConvergenceWithJunk", {"-p", "1x", "DATA"}, "--converge は数値です: 1x"),
+        UsageError("MissingValue", {"DATA", "-o"}, "オプションに値がありません: -o"),
+        UsageError("PlotSizeWithoutHeight", {"--plot-size", "300", "DATA"},
+                   "--plot-size は 幅x高さ (3〜10000) です: 300"),
+        UsageError("PlotSizeTooSmall", {"--plot-size", "2x200", "DATA"},
+                   "--plot-size は 幅x高さ (3〜10000) です: 2x200"),
+        UsageError("RangeOfOneNumber", {"--x-range", "1", "DATA"},
+                   "--x-range は 2 つの数値 最小値,最大値 です: 1"),
+        UsageError("PointSizeNotAnInteger", {"--point-size", "5.5", "DATA"},
+                   "--point-size は整数です: 5.5"),
+        FileError("MissingDataFile", {"nowhere.txt"}, "ファイルが開けませんでした"),
+        FileError("RefusedDataFile", {"-l", "pairs", "BAD"},
+                  "3 行目に数値として読めない文字があります。")),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(KurvalinFit, UnwritableResultFileFailsAfterTheFit)

@@ -4,10 +4,21 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 namespace {
+
+// The value's bits, so that a comparison tells minus zero from zero.
+std::uint64_t Bits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 TEST(SortSamples, OrdersAsComparisonsDo)
 {
@@ -18,11 +29,17 @@ TEST(SortSamples, OrdersAsComparisonsDo)
     for (int i = 0; i < 5000; ++i) values.push_back(spread(random));
     for (int i = 0; i < 100; ++i) values.push_back(values[i * 7]);  // repeats
 
+    // Ascending as < orders them, and minus zero before zero.
     std::vector<double> expected = values;
-    std::sort(expected.begin(), expected.end());
+    std::sort(expected.begin(), expected.end(), [](double a, double b) {
+        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+    });
     SortSamples(values);
     ASSERT_EQ(values.size(), expected.size());
-    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], expected[i]) << i;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(values[i], expected[i]) << i;
+        ASSERT_EQ(Bits(values[i]), Bits(expected[i])) << i << ": " << values[i];
+    }
 }
 
 TEST(SortSamples, ShortAndUniformInputs)

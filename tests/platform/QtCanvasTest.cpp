@@ -4,7 +4,6 @@
 #include "GaussFit.h"
 #include "RecordingCanvas.h"
 
-#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -29,28 +28,6 @@ namespace {
 
 using Op = RecordingCanvas::Op;
 using Command = RecordingCanvas::Command;
-
-// QPainter wants an application object; one lives for the whole run, unless another
-// part of the test program made it already.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        }
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[32] = "kurvalin_platform_tests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 constexpr Rgb kUntouched{10, 20, 30};
 constexpr Rgb kWhite{255, 255, 255};
