@@ -291,13 +291,16 @@ void CKurvalinDlg::OnEstimateStart()
 {
     // The fields are taken as the calculate button takes them; a rejected one stops here.
     if (!UpdateData(true)) return;
-    const GaussParams start = EstimateStart(m_ws);
-    m_ws.m_initParam = start;
-    m_lastEstimate = start;
+    // The fields show the estimate in their 15-digit form, and the fit starts from what
+    // they show, so the start is taken back from those texts.
+    const GaussParams estimate = EstimateStart(m_ws);
     const int fields[4] = {IDC_INIT_A, IDC_INIT_B, IDC_INIT_C, IDC_INIT_D};
     for (int k = 0; k < 4; ++k) {
-        SetDlgItemText(fields[k], QString::fromStdString(ExchangeText(start[k])));
+        const std::string text = ExchangeText(estimate[k]);
+        SetDlgItemText(fields[k], QString::fromStdString(text));
+        ParseExchangeDouble(text, m_ws.m_initParam[k]);
     }
+    m_lastEstimate = m_ws.m_initParam;
 }
 
 void CKurvalinDlg::OnFitDetails()

@@ -11,7 +11,6 @@
 #include "WizFiletype.h"
 
 #include "../FakeShell.h"
-#include "../QtApplicationEnvironment.h"
 #include "../TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +28,6 @@
 static void InitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
-
-[[maybe_unused]] testing::Environment* const kQtEnvironment =
-    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 // A peak y = 50·exp(−(x − 4)²/(2·0.8²)) + 5 at x = 0.1·i, as pairs.
 std::string PeakPairs()

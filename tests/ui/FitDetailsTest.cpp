@@ -1,0 +1,198 @@
+// The start from the data and the details of a fit, as a user reaches them: from the
+// window's context menu and its keys, through the scripted shell.
+#include "FitDetailsDlg.h"
+#include "KurvalinDlg.h"
+
+#include "Messages.h"
+#include "NumberText.h"
+#include "Resource.h"
+#include "StartEstimate.h"
+#include "Strings.h"
+
+#include "../FakeShell.h"
+#include "../TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+const std::string kPairs = KURVALIN_SOURCE_DIR "/examples/pairs.txt";
+
+class FitDetailsTest : public testing::Test {
+protected:
+    FitDetailsTest()
+    {
+        InitResources();
+        dlg = std::make_unique<CKurvalinDlg>(shell);
+        dlg->Create();
+    }
+
+    QString Text(int id) const { return dlg->GetDlgItemText(id); }
+    void Click(CDialog& d, int id) { qobject_cast<QAbstractButton*>(d.GetDlgItem(id))->click(); }
+    // Keys reach the window's shortcuts only while it is shown and active.
+    void PressKey(int id, Qt::Key key)
+    {
+        dlg->show();
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        QTest::keyClick(dlg->GetDlgItem(id), key, Qt::ControlModifier);
+    }
+    void OpenPairs()
+    {
+        shell.openAnswers.push_back(kPairs);
+        shell.modalScripts.push_back([this](CDialog& chooser) {
+            Click(chooser, IDC_FORMAT_PAIRS);
+            Click(chooser, IDOK);
+            return chooser.result();
+        });
+        Click(*dlg, IDC_OPEN);
+    }
+    // The menu item whose text starts with `text`.
+    QAction* MenuItem(QMenu& menu, const char* text)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->text().startsWith(QString::fromUtf8(text))) return action;
+        }
+        ADD_FAILURE() << "no menu item " << text;
+        return nullptr;
+    }
+
+    TempDir dir;
+    FakeShell shell;
+    std::unique_ptr<CKurvalinDlg> dlg;
+};
+
+TEST_F(FitDetailsTest, MenuOffersTheItemsBeforeTheVersionWhenTheyCanBeUsed)
+{
+    std::unique_ptr<QMenu> menu = dlg->BuildSystemMenu();
+    QList<QAction*> actions = menu->actions();
+    const int estimate = actions.indexOf(MenuItem(*menu, kEstimateMenuText));
+    const int details = actions.indexOf(MenuItem(*menu, kDetailsMenuText));
+    EXPECT_LT(estimate, details);
+    EXPECT_LT(details, actions.size() - 2);
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_FALSE(actions[estimate]->isEnabled());
+    EXPECT_FALSE(actions[details]->isEnabled());
+    EXPECT_TRUE(actions[estimate]->text().endsWith("\tCtrl+G"));
+
+    OpenPairs();
+    menu = dlg->BuildSystemMenu();
+    EXPECT_TRUE(MenuItem(*menu, kEstimateMenuText)->isEnabled());
+    EXPECT_FALSE(MenuItem(*menu, kDetailsMenuText)->isEnabled());
+}
+
+TEST_F(FitDetailsTest, EstimateFillsTheStartFieldsAndNothingElse)
+{
+    OpenPairs();
+    qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_X_MIN))->setText("-3");
+    const QString limit = Text(IDC_ITER_LIMIT);
+    std::unique_ptr<QMenu> menu = dlg->BuildSystemMenu();
+    MenuItem(*menu, kEstimateMenuText)->trigger();
+    EXPECT_TRUE(shell.messages.empty());
+    const GaussParams start = EstimateStart(dlg->workspace());
+    const int fields[4] = {IDC_INIT_A, IDC_INIT_B, IDC_INIT_C, IDC_INIT_D};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Text(fields[k]).toStdString(), ExchangeText(start[k]));
+    }
+    for (int k = 0; k < 4; ++k) {
+        double shown = 0.0;
+        ASSERT_TRUE(ParseExchangeDouble(ExchangeText(start[k]), shown));
+        EXPECT_EQ(dlg->workspace().m_initParam[k], shown);
+    }
+    // The typed axis is taken but not applied, the other fields stay.
+    EXPECT_EQ(Text(IDC_X_MIN), "-3");
+    EXPECT_EQ(dlg->workspace().m_xMin, 0.0);
+    EXPECT_EQ(Text(IDC_ITER_LIMIT), limit);
+    // From the estimate the fit converges at once on these pairs.
+    Click(*dlg, IDC_CALC);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(dlg->workspace().m_fitDone, 1);
+}
+
+TEST_F(FitDetailsTest, EstimateStopsAtARejectedField)
+{
+    OpenPairs();
+    qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_INIT_B))->setText("x");
+    PressKey(IDC_INIT_A, Qt::Key_G);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "数字を入力してください。");
+    EXPECT_EQ(Text(IDC_INIT_A), "1");
+    EXPECT_EQ(Text(IDC_INIT_B), "x");
+}
+
+TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
+{
+    OpenPairs();
+    PressKey(IDC_INIT_A, Qt::Key_G);
+    Click(*dlg, IDC_CALC);
+    const FitWorkspace& ws = dlg->workspace();
+    const FitStatistics stats = ComputeFitStatistics(ws, ws.m_param);
+    ASSERT_TRUE(stats.m_uncertainty);
+
+    const std::string report = dir.File("report.json");
+    std::string table;
+    shell.saveAnswers.push_back(report);
+    shell.modalScripts.push_back([&](CDialog& details) {
+        EXPECT_EQ(details.windowTitle(), kDetailsCaption);
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_VALUE + 2).toStdString(),
+                  ExchangeText(ws.m_param[2]));
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_ERROR + 1).toStdString(),
+                  ExchangeText(stats.m_uncertainty->m_standardError[1]));
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_STAT + 2), "96");
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_CORRELATION + 5), "1");
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_REASON), "");
+        EXPECT_EQ(details.GetDlgItem(IDC_DETAIL_ERROR + 1)->accessibleName(), "b 標準誤差");
+        Click(details, IDC_DETAILS_COPY);
+        Click(details, IDC_DETAILS_SAVE);
+        Click(details, IDOK);
+        return details.result();
+    });
+    PressKey(IDC_INIT_A, Qt::Key_D);
+    EXPECT_TRUE(shell.modalScripts.empty());
+    EXPECT_TRUE(shell.messages.empty());
+
+    ASSERT_EQ(shell.clipboardTexts.size(), 1u);
+    table = shell.clipboardTexts[0];
+    EXPECT_EQ(table.rfind("\t値\t標準誤差\na\t" + ExchangeText(ws.m_param[0]) + "\t", 0), 0u)
+        << table;
+    EXPECT_NE(table.find("\n自由度\t96\n"), std::string::npos);
+    EXPECT_NE(table.find("\n相関行列\ta\tb\tc\td\na\t1\t"), std::string::npos);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6 + 1 + 6 + 1 + 4);
+
+    const nlohmann::json j = nlohmann::json::parse(ReadWholeFile(report));
+    EXPECT_EQ(j["file"], "pairs.txt");
+    EXPECT_EQ(j["outcome"], "converged");
+    EXPECT_EQ(j["start_estimated"], true);
+    EXPECT_EQ(j["parameters"]["a"].get<double>(), ws.m_param[0]);
+    EXPECT_EQ(j["points"], 100);
+}
+
+TEST(FitDetailsTable, SaysWhyErrorsAreMissing)
+{
+    RunRecord record;
+    record.parameters = GaussParams{1.0, 2.0, 3.0, 4.0};
+    FitStatistics stats;
+    stats.m_pointCount = 3;
+    stats.m_degreesOfFreedom = -1;
+    stats.m_unavailable = StatsUnavailable::TooFewPoints;
+    record.statistics = stats;
+    const std::string table = CFitDetailsDlg::TableText(record);
+    EXPECT_NE(table.find("\nb\t2\tなし\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\n残差分散 s²\tなし\n"), std::string::npos);
+    EXPECT_NE(table.find("\n標準誤差なし: " + NotAvailableText(StatsUnavailable::TooFewPoints) +
+                         "\n"),
+              std::string::npos);
+}
+
+}  // namespace
