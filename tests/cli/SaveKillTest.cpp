@@ -88,7 +88,9 @@ std::string Others(const std::string& listing)
         std::string::size_type end = listing.find(' ', at);
         if (end == std::string::npos) end = listing.size();
         const std::string name = listing.substr(at, end - at);
-        if (name != "graph.svg" && name != "result.txt") others += (others.empty() ? "" : " ") + name;
+        if (name != "graph.svg" && name != "result.txt") {
+            others += (others.empty() ? "" : " ") + name;
+        }
         at = end + 1;
     }
     return others;

@@ -140,7 +140,9 @@ const FileSystemCalls kFaultyCalls{
             return -1;
         }
         const bool folder = (flags & O_DIRECTORY) != 0 && !IsTmpFile(flags);
-        g_fault.log.push_back(folder ? "open folder" : IsTmpFile(flags) ? "open unnamed" : "open named");
+        g_fault.log.push_back(folder             ? "open folder"
+                              : IsTmpFile(flags) ? "open unnamed"
+                                                 : "open named");
         if (!folder && Fails("open")) return -1;
         return ::open(path, flags, mode);
     },
