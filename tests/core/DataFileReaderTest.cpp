@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     SpecialCase{"Folder", [](const TempDir& dir) { return dir.path().string(); }},
                     SpecialCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }},
-                    SpecialCase{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }}),
+                    SpecialCase{"DevZero",
+                                [](const TempDir&) { return std::string("/dev/zero"); }}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return info.param.name; });
 
 // In AllowPipes mode the same special files are refused, but for a FIFO, which is read.
@@ -226,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpecialFileForCommandLine,
     testing::Values(SpecialCase{"Folder", [](const TempDir& dir) { return dir.path().string(); }},
                     SpecialCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }},
-                    SpecialCase{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }}),
+                    SpecialCase{"DevZero",
+                                [](const TempDir&) { return std::string("/dev/zero"); }}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return info.param.name; });
 
 const char kPipedPairs[] = "3 30\n1 10\n2 20\n";

@@ -293,9 +293,10 @@ TEST_P(DrawnSize, PointAndPensStayWithinWhatCanBeSeen)
     EXPECT_EQ(Lines(Only(graph, Op::Ellipse)), std::vector<std::string>{c.ellipse});
     std::vector<std::string> pens = Lines(Only(graph, Op::SelectPen));
     const std::string width = std::to_string(c.pen);
-    EXPECT_EQ(pens, (std::vector<std::string>{"SelectPen 5 #000000", "SelectPen " + width + " #000099",
-                                              "SelectPen 5 #000000", "SelectPen " + width + " #ff0000",
-                                              "SelectPen 5 #000000", "SelectPen 0 #000000"}));
+    EXPECT_EQ(pens, (std::vector<std::string>{
+                        "SelectPen 5 #000000", "SelectPen " + width + " #000099",
+                        "SelectPen 5 #000000", "SelectPen " + width + " #ff0000",
+                        "SelectPen 5 #000000", "SelectPen 0 #000000"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
