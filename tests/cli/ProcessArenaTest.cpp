@@ -14,6 +14,10 @@
 
 bool ProcessArenaHolds(const void* p);  // defined beside the operators
 
+// Under AddressSanitizer, malloc of an impossible size is to fail as the C library's
+// does, returning null, instead of ending the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 constexpr std::size_t kArenaSize = std::size_t(2) << 20;
