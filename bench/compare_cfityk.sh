@@ -2,10 +2,12 @@
 # Times kurvalin-fit's whole job against cfityk (fityk's command-line program) fitting
 # the same histogram, in one hyperfine run, and measures kurvalin-fit's peak memory.
 #
-#   bench/compare_cfityk.sh [--fit PATH] [--out DIR] [--runs N] [--warmup N]
-#                           [--init A,B,C,D] [SAMPLE_FILE]
+#   bench/compare_cfityk.sh [--fit PATH] [--also PATH]... [--out DIR] [--runs N]
+#                           [--warmup N] [--init A,B,C,D] [SAMPLE_FILE]
 #
 #   --fit     the kurvalin-fit to time (default: build/cli/kurvalin-fit of this repository)
+#   --also    another kurvalin-fit build, timed on the same job in the same hyperfine run
+#             (named by its path); the targets are checked for --fit only
 #   --out     folder for the data, the scripts and the results
 #             (default: bench-compare beside the binary's cli/ folder, inside the build tree)
 #   --runs    hyperfine runs per command (default 200); --warmup: warm-up runs (default 20)
@@ -34,9 +36,11 @@ runs=200
 warmup=20
 init=""
 samples=""
+also=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --fit) fit=$2; shift 2 ;;
+    --also) also+=("$2"); shift 2 ;;
     --out) out=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
@@ -128,13 +132,19 @@ awk -v k="$kurvalin_params" -v f="$cfityk_params" 'BEGIN {
 q() { printf '%q' "$1"; }
 cmd_kurvalin="$(q "$fit") -n 500 -i $init -o $(q "$out/timed-result.txt") $(q "$samples")"
 cmd_cfityk="cfityk -I -n -q $(q "$script")"
+others=()
+for other in "${also[@]}"; do
+    [[ -x "$other" ]] || die "no kurvalin-fit at $other"
+    others+=(-n "$other" "$(q "$other") -n 500 -i $init -o $(q "$out/timed-result-also.txt") $(q "$samples")")
+done
 echo
 echo "hyperfine -N --warmup $warmup --runs $runs \\"
 echo "  -n kurvalin-fit '$cmd_kurvalin' \\"
+for ((k = 0; k < ${#others[@]}; k += 3)); do echo "  -n ${others[k + 1]} '${others[k + 2]}' \\"; done
 echo "  -n cfityk '$cmd_cfityk'"
 hyperfine -N --warmup "$warmup" --runs "$runs" \
     --export-markdown "$out/hyperfine.md" --export-csv "$out/hyperfine.csv" \
-    -n kurvalin-fit "$cmd_kurvalin" -n cfityk "$cmd_cfityk"
+    -n kurvalin-fit "$cmd_kurvalin" "${others[@]}" -n cfityk "$cmd_cfityk"
 
 # Medians in seconds from the CSV (columns: command,mean,stddev,median,...).
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$out/hyperfine.csv"; }

@@ -34,6 +34,7 @@ struct FitTables {
     double p1[kPointLimit];  // (x − c)·a·(x − c)/b/b/b: J_i1 without its last factor e
     double p2[kPointLimit];  // (x − c)·a/b/b: J_i2 without its last factor e
 };
+static_assert(sizeof(FitTables) == 4 * kPointLimit * sizeof(double), "no padding");
 
 // Fits the points of the workspace, writing m_param and nothing else.
 // Ok: converged before the limit with four finite parameters, ending no worse than it
