@@ -1,6 +1,7 @@
 #include "KurvalinDlg.h"
 
 #include "CountHistogram.h"
+#include "GaussFit.h"
 #include "DialogTemplates.h"
 #include "Messages.h"
 #include "NullCanvas.h"
@@ -17,12 +18,44 @@
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 
+#include <limits>
+
 CKurvalinDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+// The first cells of the widest progress texts a fit can write: every parameter's name
+// before a negative value with a three-digit exponent and before each form a value that
+// is not finite takes.
+QStringList WidestProgressCells()
+{
+    const double values[] = {
+        -8.888888e+300,
+        -std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::signaling_NaN(),
+    };
+    QStringList cells;
+    for (double v : values) {
+        const GaussParams all{v, v, v, v};
+        const QString text = QString::fromStdString(ProgressText(kMaxIterLimitSpin,
+                                                                 kMaxIterLimitSpin, all, all));
+        for (const QString& line : text.split(u'\n')) {
+            if (line.contains(u'\t')) cells.push_back(line.section(u'\t', 0, 0));
+        }
+    }
+    return cells;
+}
+
+}  // namespace
 
 CKurvalinDlg::CKurvalinDlg(Shell& shell, QWidget* parent) : CDialog(MainTemplate(), shell, parent)
 {
@@ -121,6 +154,10 @@ bool CKurvalinDlg::OnInitDialog()
     m_calc.EnableWindow(false);
     m_applyAxes.EnableWindow(false);
 
+    if (auto* result = qobject_cast<SunkenText*>(GetDlgItem(IDC_RESULT))) {
+        result->FitColumns(WidestProgressCells());
+    }
+
     // The graph and the formula picture are painted from their own paint events. The
     // picture is larger than its control in the template and shows whole from the
     // control's top-left corner.
@@ -192,8 +229,21 @@ void CKurvalinDlg::OnOpen()
 void CKurvalinDlg::OnCalc()
 {
     UpdateData(true);
-    Status status = FitCurve(m_ws, [this](const std::string& text) {
+    // The handler holds the user-interface thread for the whole fit, so the box would
+    // show only the last text. It is painted at once whenever a frame of the screen has
+    // passed since it was last shown: the progress is seen, and a fast fit pays nothing
+    // for it.
+    auto* result = qobject_cast<SunkenText*>(GetDlgItem(IDC_RESULT));
+    const qreal rate = screen() != nullptr ? screen()->refreshRate() : 60.0;
+    const qint64 frameNs = static_cast<qint64>(1e9 / (rate > 0 ? rate : 60.0));
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    Status status = FitCurve(m_ws, [&](const std::string& text) {
         SetDlgItemText(IDC_RESULT, QString::fromStdString(text));
+        if (result != nullptr && sinceShown.nsecsElapsed() >= frameNs && isVisible()) {
+            result->PaintNow();
+            sinceShown.restart();
+        }
     });
     if (!status.ok()) {
         shell().MessageBox(this, MessageText(status), MessageIcon::Error);
