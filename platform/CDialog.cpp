@@ -23,7 +23,11 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, Shell& shell, QWidget* pa
     setFont(font);
     m_units = DialogUnits::FromFont(font);
     setWindowTitle(QString::fromStdString(m_template.caption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A window with its own task-bar entry is an ordinary top-level window, not a dialog
+    // that a window manager may attach to a hidden leader and leave out of the task bar
+    // and the window switcher. Both have a caption and a close box, nothing else.
+    const Qt::WindowType type = (m_template.style & kAppWindow) ? Qt::Window : Qt::Dialog;
+    setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(m_units.ToPixelsX(m_template.width), m_units.ToPixelsY(m_template.height));
 }

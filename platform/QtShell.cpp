@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -73,7 +74,14 @@ int QtShell::DoModal(CDialog& dialog)
                            ? dialog.parentWidget()->window()->frameGeometry()
                            : dialog.screen()->availableGeometry();
     dialog.move(area.center() - dialog.rect().center());
-    return dialog.exec();
+    if ((dialog.dialogTemplate().style & kAppWindow) == 0) return dialog.exec();
+    // The application's own window blocks nothing and belongs to no other window, so it
+    // is shown as a normal window and its end is awaited; exec() would mark it modal.
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    return dialog.result();
 }
 
 bool QtShell::OpenInBrowser(const std::string& path)

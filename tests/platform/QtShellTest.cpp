@@ -2,6 +2,8 @@
 // answer them from a timer while they run modally.
 #include "QtShell.h"
 
+#include "CDialog.h"
+
 #include "../TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,32 @@ TEST(QtShell, BrowserRefusesAMissingPage)
 {
     QtShell shell;
     EXPECT_FALSE(shell.OpenInBrowser("/nonexistent/help/helpindex.htm"));
+}
+
+// The application's window is an ordinary top-level window, run without modality; the
+// other dialogs stay modal dialogs.
+TEST(QtShell, AppWindowRunsAsANormalWindowAndDialogsModally)
+{
+    QtShell shell;
+    for (unsigned style : {unsigned(kSystemMenu | kAppWindow), unsigned(kSystemMenu)}) {
+        const DialogTemplate t{903, "Kurvalin", "IPAPGothic", 9, 100, 60, style,
+                               {{IDOK, ControlKind::PushButton, "終了", 10, 10, 43, 14,
+                                 kDefPushButton | kTabStop}}};
+        CDialog dialog(t, shell);
+        const bool app = (style & kAppWindow) != 0;
+        EXPECT_EQ(dialog.windowType(), app ? Qt::Window : Qt::Dialog);
+        Qt::WindowModality modality = Qt::WindowModal;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            shown = dialog.isVisible();
+            modality = dialog.windowModality();
+            dialog.EndDialog(IDOK);
+        });
+        EXPECT_EQ(shell.DoModal(dialog), IDOK);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(modality, app ? Qt::NonModal : Qt::ApplicationModal);
+        EXPECT_EQ(dialog.size(), QSize(dialog.units().ToPixelsX(100), dialog.units().ToPixelsY(60)));
+    }
 }
 
 }  // namespace
