@@ -34,7 +34,12 @@ public:
         dialog.Create();
         return IDCANCEL;
     }
-    bool OpenInBrowser(const std::string&) override { return false; }
+    std::optional<GraphFile> GetSaveGraphFileName(QWidget*) override { return std::nullopt; }
+    void CopyImage(const QImage&) override {}
+    void OpenInBrowser(const std::string&, std::function<void()> onFailure) override
+    {
+        onFailure();
+    }
 };
 
 // 2000 points of a noisy peak, fitted, as after a load and a successful fit.

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 
@@ -302,9 +303,11 @@ QString CKurvalinDlg::HelpPagePath()
 
 void CKurvalinDlg::OnHelpButton()
 {
-    if (!shell().OpenInBrowser(HelpPagePath().toStdString())) {
-        shell().MessageBox(this, kBrowserFailedText, MessageIcon::Exclamation);
-    }
+    // The opener may report its failure after the handler has returned.
+    QPointer<CKurvalinDlg> self(this);
+    shell().OpenInBrowser(HelpPagePath().toStdString(), [self] {
+        if (self) self->shell().MessageBox(self, kBrowserFailedText, MessageIcon::Exclamation);
+    });
 }
 
 std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
