@@ -20,11 +20,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <limits>
 
@@ -54,6 +57,25 @@ QStringList WidestProgressCells()
         }
     }
     return cells;
+}
+
+// Widens a right-aligned field to the left until `longest` shows whole in it while it has
+// the focus (the cursor beside the text takes room too). Its right edge and its arrows
+// stay where the template puts them.
+void FitFieldTo(QLineEdit* edit, const QString& longest)
+{
+    if (edit == nullptr) return;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    // QLineEdit keeps two pixels beside its text on either side, inside the frame, and
+    // one more for the cursor.
+    const QMargins margins = edit->textMargins();
+    const int needed = edit->fontMetrics().horizontalAdvance(longest) + 2 * option.lineWidth +
+                       2 * 2 + 1 + margins.left() + margins.right();
+    const QRect now = edit->geometry();
+    if (now.width() >= needed) return;
+    edit->setGeometry(now.right() + 1 - needed, now.top(), needed, now.height());
 }
 
 }  // namespace
@@ -154,6 +176,13 @@ bool CKurvalinDlg::OnInitDialog()
     m_save.EnableWindow(false);
     m_calc.EnableWindow(false);
     m_applyAxes.EnableWindow(false);
+
+    // The longest values of the fields with arrows, which leave them narrow.
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_ITER_LIMIT)),
+               QString::number(kMaxIterLimitSpin));
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_POINT_SIZE)), QString::number(kMaxLineWidth));
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_CURVE_WIDTH)),
+               QString::number(kMaxLineWidth));
 
     if (auto* result = qobject_cast<SunkenText*>(GetDlgItem(IDC_RESULT))) {
         result->FitColumns(WidestProgressCells());
