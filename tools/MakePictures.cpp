@@ -94,26 +94,24 @@ QImage MakeIcon(const IconLayout& layout)
         }
     }
 
-    // The bell curve over the same centre and spread, one pixel wide; each column is
-    // joined to the next so that the steep flanks stay unbroken.
+    // The bell curve over the same centre and spread, one pixel wide. Each column
+    // reaches down to one row above the lower of its neighbours, so the steep flanks
+    // stay unbroken and the curve is as symmetric as the bars beneath it.
     const double centre = layout.firstBarX + 3 * pitch + (layout.barWidth - 1) / 2.0;
     const double sigma = sigmaBars * pitch;
     const double peak = layout.baseline + 1 - layout.curveTop;
     auto curveRow = [&](int x) {
         const double d = x - centre;
-        return static_cast<int>(
+        const int row = static_cast<int>(
             std::lround(layout.baseline + 1 - peak * std::exp(-(d * d) / (2.0 * sigma * sigma))));
+        return std::min(row, layout.baseline);
     };
     for (int x = 1; x < n - 1; ++x) {
-        const int y = std::min(curveRow(x), layout.baseline);
-        int from = y, to = y;
-        if (x + 1 < n - 1) {
-            const int next = std::min(curveRow(x + 1), layout.baseline);
-            // Fill towards the next column's row, stopping one short of it.
-            if (next < y) from = next + 1;
-            if (next > y) to = next - 1;
-        }
-        for (int row = from; row <= to; ++row) SetPixel(image, x, row, kRed);
+        const int y = curveRow(x);
+        int lowest = y;
+        if (x > 1) lowest = std::max(lowest, curveRow(x - 1) - 1);
+        if (x + 1 < n - 1) lowest = std::max(lowest, curveRow(x + 1) - 1);
+        for (int row = y; row <= lowest; ++row) SetPixel(image, x, row, kRed);
     }
     return image;
 }
