@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <cmath>
 #include <limits>
 
 CKurvalinDlg* g_pMainDlg = nullptr;
@@ -143,6 +144,7 @@ bool CKurvalinDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     setWindowIcon(m_hIcon);
+    setAcceptDrops(true);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CKurvalinDlg::OnHelpButton);
 
@@ -199,6 +201,7 @@ bool CKurvalinDlg::OnInitDialog()
         formula->raise();
         formula->SetPainter([this](QPainter& painter) { PaintFormula(painter); });
     }
+    OpenStartFile();
     return true;
 }
 
@@ -207,10 +210,14 @@ GraphVisibility CKurvalinDlg::Visibility() const
     return GraphVisibility{m_showData.GetCheck() != 0, m_showCurve.GetCheck() != 0};
 }
 
+// Drawn in the screen's own pixels: at a display scale of 2 the frame, points and curve
+// get twice the pixels, not a 1× drawing scaled up.
 void CKurvalinDlg::PaintGraph(QPainter& painter)
 {
     QWidget* graph = m_graph.widget();
-    QtCanvas canvas(painter, graph->width(), graph->height());
+    const qreal scale = painter.device()->devicePixelRatioF();
+    QtCanvas canvas(painter, static_cast<int>(std::lround(graph->width() * scale)),
+                    static_cast<int>(std::lround(graph->height() * scale)), nullptr, scale);
     NullCanvas formula(m_formulaPicture.width(), m_formulaPicture.height());
     DrawGraph(m_ws, formula, canvas, Visibility());
 }
@@ -228,32 +235,6 @@ void CKurvalinDlg::OnPaint()
     if (isMinimized()) return;
     m_formula.widget()->repaint();
     m_graph.widget()->repaint();
-}
-
-void CKurvalinDlg::OnOpen()
-{
-    UpdateData(true);
-
-    // The loaded data stays as it is until a new file has been read and checked whole.
-    std::optional<std::string> path = shell().GetOpenFileName(this);
-    if (!path) return;
-    CWizFiletype chooser(shell(), this);
-    if (chooser.DoModal() != IDOK) return;
-
-    Status status = LoadDataFile(m_ws, *path);
-    if (!status.ok()) {
-        shell().MessageBox(this, MessageText(status), MessageIcon::Error);
-        return;
-    }
-    // Only raw samples can be counted anew.
-    const bool samples = m_ws.m_fileFormat == kFormatSamples;
-    m_applyBins.EnableWindow(samples);
-    m_binSlider.EnableWindow(samples);
-    m_calc.EnableWindow(true);
-    m_ws.m_fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
-    m_applyAxes.EnableWindow(true);
-    UpdateData(false);
-    OnPaint();
 }
 
 void CKurvalinDlg::OnCalc()
@@ -341,8 +322,27 @@ void CKurvalinDlg::OnHelpButton()
 
 std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
 {
+    // The window's actions in menu order; a null text is a separator. The version entry
+    // and its separator always close the menu.
+    struct MenuItem {
+        const char* text;
+        void (CKurvalinDlg::*handler)();
+    };
+    const MenuItem items[] = {
+        {kCloseMenuText, &CKurvalinDlg::OnCancel},
+        {nullptr, nullptr},
+        {kSaveGraphMenuText, &CKurvalinDlg::OnSaveGraph},
+        {kCopyGraphMenuText, &CKurvalinDlg::OnCopyGraph},
+    };
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QString::fromUtf8(kCloseMenuText), this, [this] { OnCancel(); });
+    for (const MenuItem& item : items) {
+        if (item.text == nullptr) {
+            menu->addSeparator();
+            continue;
+        }
+        const auto handler = item.handler;
+        menu->addAction(QString::fromUtf8(item.text), this, [this, handler] { (this->*handler)(); });
+    }
     const QString text = QString::fromUtf8(kVersionMenuText);
     if (!text.isEmpty()) {
         menu->addSeparator();

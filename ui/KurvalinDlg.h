@@ -14,8 +14,11 @@
 #include <QIcon>
 #include <QImage>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QMenu;
+class QMimeData;
 
 class CKurvalinDlg;
 
@@ -40,6 +43,23 @@ public:
     void OnApplyAxes();
     void OnHelpButton();
     void OnSysCommand(int id);
+    // Graph pictures, from the menu: the graph as it stands saved as SVG or PNG, or put
+    // on the clipboard as an image.
+    void OnSaveGraph();
+    void OnCopyGraph();
+
+    // Opens a data file as the open button does after its dialog: asks for the layout
+    // (unless it is given), loads, shows. A refused file shows the reader's message and
+    // changes nothing. True when the file was loaded.
+    bool OpenDataFile(const std::string& path, std::optional<int> layout);
+    // A file to open as soon as the window runs (named on the command line).
+    void OpenAtStart(const std::string& path, std::optional<int> layout);
+    // The data file a drag carries: one regular local file, or nothing.
+    static std::optional<std::string> DroppedFile(const QMimeData* data);
+
+    // The graph as the window shows it, drawn into an image of the graph area's size in
+    // pixels at `scale` device pixels per pixel.
+    QImage GraphImage(qreal scale = 1.0) const;
     // Repaints the graph and the formula picture at once.
     void OnPaint();
 
@@ -57,11 +77,15 @@ protected:
     const MessageMap& GetMessageMap() const override;
     void OnHScroll(int code, int pos, QWidget* control) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void PaintGraph(QPainter& painter);
     void PaintFormula(QPainter& painter);
     GraphVisibility Visibility() const;
+    void OpenStartFile();
 
     FitWorkspace m_ws;
 
@@ -77,6 +101,9 @@ private:
     CStatic m_graph;
     CButton m_showData;
     CButton m_showCurve;
+
+    std::optional<std::string> m_startFile;
+    std::optional<int> m_startLayout;
 
     QIcon m_hIcon;
     QImage m_formulaPicture;
