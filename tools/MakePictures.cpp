@@ -15,9 +15,17 @@
 // border, so the picture holds exactly three colours.
 //
 // A helper for the developers, not run at build time: its output is kept in ui/res/.
-// Usage: kurvalin-make-pictures DIR   (writes the three files into DIR)
+//   icons/kurvalin-{24,48,64,128,256}.png, icons/kurvalin.svg
+//                           the icon for the desktop's other sizes and as a scalable
+//                           picture, both from one drawing (IconDrawing).
+//
+// Usage: kurvalin-make-pictures DIR   (writes the files into DIR)
 
 #include <QDir>
+#include <QFile>
+#include <QRectF>
+#include <QPointF>
+#include <QPen>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -114,6 +122,91 @@ QImage MakeIcon(const IconLayout& layout)
         for (int row = y; row <= lowest; ++row) SetPixel(image, x, row, kRed);
     }
     return image;
+}
+
+// ---------------------------------------------------------------- the icon, drawn
+
+// The icon for the desktop's larger sizes and as a scalable picture, from one drawing in
+// units of 1/256 of its side: the same white square in a black frame, seven dark-blue
+// bars of Gaussian heights falling off symmetrically from the middle, and the red bell
+// curve of the same centre and spread across them. The PNG sizes and the SVG are both
+// made from the shapes below, so they agree.
+struct IconShapes {
+    double frame = 8;  // frame width
+    std::vector<QRectF> bars;
+    std::vector<QPointF> curve;
+    double curveWidth = 8;
+};
+
+IconShapes IconDrawing()
+{
+    IconShapes shapes;
+    constexpr double kSide = 256, kBase = 232, kTallest = 184, kBar = 18, kGap = 12;
+    constexpr double kSigmaBars = 1.25;
+    const double pitch = kBar + kGap;
+    const double centre = kSide / 2;
+    for (int k = -3; k <= 3; ++k) {
+        const double share = std::exp(-(k * k) / (2.0 * kSigmaBars * kSigmaBars));
+        const double height = std::max(16.0, kTallest * share);
+        const double left = centre + k * pitch - kBar / 2;
+        shapes.bars.emplace_back(left, kBase - height, kBar, height);
+    }
+    const double sigma = kSigmaBars * pitch;
+    const double peak = kTallest + 24;
+    for (double x = shapes.frame + 4; x <= kSide - shapes.frame - 4; x += 2) {
+        const double d = x - centre;
+        shapes.curve.emplace_back(x, kBase - peak * std::exp(-(d * d) / (2.0 * sigma * sigma)));
+    }
+    return shapes;
+}
+
+QImage DrawIcon(int size)
+{
+    const IconShapes shapes = IconDrawing();
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / 256.0, size / 256.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(kVgaPalette[kDarkBlue]));
+    for (const QRectF& bar : shapes.bars) painter.drawRect(bar);
+    QPen curve(QColor(kVgaPalette[kRed]), shapes.curveWidth, Qt::SolidLine, Qt::RoundCap,
+               Qt::RoundJoin);
+    painter.setPen(curve);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(shapes.curve.data(), static_cast<int>(shapes.curve.size()));
+    painter.setPen(QPen(Qt::black, shapes.frame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const double half = shapes.frame / 2;
+    painter.drawRect(QRectF(half, half, 256 - shapes.frame, 256 - shapes.frame));
+    return image;
+}
+
+QByteArray IconSvg()
+{
+    const IconShapes shapes = IconDrawing();
+    auto number = [](double v) { return QByteArray::number(v, 'g', 6); };
+    QByteArray svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 256 256\">\n"
+        "<rect x=\"0\" y=\"0\" width=\"256\" height=\"256\" fill=\"#ffffff\"/>\n";
+    for (const QRectF& bar : shapes.bars) {
+        svg += "<rect x=\"" + number(bar.x()) + "\" y=\"" + number(bar.y()) + "\" width=\"" +
+               number(bar.width()) + "\" height=\"" + number(bar.height()) +
+               "\" fill=\"#000080\"/>\n";
+    }
+    svg += "<polyline fill=\"none\" stroke=\"#ff0000\" stroke-width=\"" +
+           number(shapes.curveWidth) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"";
+    for (const QPointF& p : shapes.curve) svg += number(p.x()) + "," + number(p.y()) + " ";
+    svg += "\"/>\n";
+    const double half = shapes.frame / 2;
+    svg += "<rect x=\"" + number(half) + "\" y=\"" + number(half) + "\" width=\"" +
+           number(256 - shapes.frame) + "\" height=\"" + number(256 - shapes.frame) +
+           "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"" + number(shapes.frame) +
+           "\"/>\n</svg>\n";
+    return svg;
 }
 
 // ---------------------------------------------------------------- the formula
@@ -348,7 +441,22 @@ int main(int argc, char** argv)
         // inner columns, so the picture sits half a pixel left of the centre.
         {"app-16.png", MakeIcon({16, 2, 1, 1, 13, 10, 4})},
         {"formula.png", MakeFormula()},
+        // The desktop's other sizes, drawn.
+        {"icons/kurvalin-24.png", DrawIcon(24)},
+        {"icons/kurvalin-48.png", DrawIcon(48)},
+        {"icons/kurvalin-64.png", DrawIcon(64)},
+        {"icons/kurvalin-128.png", DrawIcon(128)},
+        {"icons/kurvalin-256.png", DrawIcon(256)},
     };
+    dir.mkpath(QStringLiteral("icons"));
+    {
+        QFile svg(dir.filePath(QStringLiteral("icons/kurvalin.svg")));
+        if (!svg.open(QIODevice::WriteOnly) || svg.write(IconSvg()) < 0) {
+            std::fprintf(stderr, "kurvalin-make-pictures: icons/kurvalin.svg に書き込めませんでした\n");
+            return 1;
+        }
+        std::printf("%s\n", svg.fileName().toLocal8Bit().constData());
+    }
     for (const Output& output : outputs) {
         const QString path = dir.filePath(QString::fromLatin1(output.name));
         if (output.image.isNull()) {
