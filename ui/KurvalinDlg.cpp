@@ -3,6 +3,7 @@
 #include "CountHistogram.h"
 #include "GaussFit.h"
 #include "DialogTemplates.h"
+#include "FormulaPicture.h"
 #include "Messages.h"
 #include "NullCanvas.h"
 #include "NumberText.h"
@@ -77,6 +78,14 @@ void FitFieldTo(QLineEdit* edit, const QString& longest)
     const QRect now = edit->geometry();
     if (now.width() >= needed) return;
     edit->setGeometry(now.right() + 1 - needed, now.top(), needed, now.height());
+}
+
+// Device pixels per pixel where the painter draws: the screen's scale, or the scale of
+// an image that a widget is rendered into.
+qreal DeviceScale(const QPainter& painter)
+{
+    const QTransform& t = painter.deviceTransform();
+    return std::hypot(t.m11(), t.m12());
 }
 
 }  // namespace
@@ -215,17 +224,28 @@ GraphVisibility CKurvalinDlg::Visibility() const
 void CKurvalinDlg::PaintGraph(QPainter& painter)
 {
     QWidget* graph = m_graph.widget();
-    const qreal scale = painter.device()->devicePixelRatioF();
+    const qreal scale = DeviceScale(painter);
     QtCanvas canvas(painter, static_cast<int>(std::lround(graph->width() * scale)),
                     static_cast<int>(std::lround(graph->height() * scale)), nullptr, scale);
     NullCanvas formula(m_formulaPicture.width(), m_formulaPicture.height());
     DrawGraph(m_ws, formula, canvas, Visibility());
 }
 
+// On a high-DPI screen the picture is drawn anew from its design with the screen's pixels
+// (the resource holds the 1× picture), once per scale.
 void CKurvalinDlg::PaintFormula(QPainter& painter)
 {
+    const QImage* picture = &m_formulaPicture;
+    const int scale = static_cast<int>(std::ceil(DeviceScale(painter) - 1e-9));
+    if (scale > 1) {
+        if (m_sharpFormula.isNull() || m_sharpFormula.devicePixelRatio() != scale) {
+            m_sharpFormula = DrawFormulaPicture(scale);
+            m_sharpFormula.setDevicePixelRatio(scale);
+        }
+        if (!m_sharpFormula.isNull()) picture = &m_sharpFormula;
+    }
     QWidget* control = m_formula.widget();
-    QtCanvas canvas(painter, control->width(), control->height(), &m_formulaPicture);
+    QtCanvas canvas(painter, control->width(), control->height(), picture);
     NullCanvas graph(m_graph.widget()->width(), m_graph.widget()->height());
     DrawGraph(m_ws, canvas, graph, Visibility());
 }

@@ -107,4 +107,5 @@ private:
 
     QIcon m_hIcon;
     QImage m_formulaPicture;
+    QImage m_sharpFormula;  // the picture at the screen's scale, when that is above 1
 };
