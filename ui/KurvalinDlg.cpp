@@ -261,21 +261,28 @@ void CKurvalinDlg::OnCalc()
 {
     UpdateData(true);
     // The handler holds the user-interface thread for the whole fit, so the box would
-    // show only the last text. It is painted at once whenever a frame of the screen has
-    // passed since it was last shown: the progress is seen, and a fast fit pays nothing
-    // for it.
+    // show only the last text. Whenever a frame of the screen has passed since it was
+    // last shown, the newest text goes into the box and is painted at once; the texts
+    // in between would never be seen, so they are not laid out either. The last text
+    // always ends in the box.
     auto* result = qobject_cast<SunkenText*>(GetDlgItem(IDC_RESULT));
     const qreal rate = screen() != nullptr ? screen()->refreshRate() : 60.0;
     const qint64 frameNs = static_cast<qint64>(1e9 / (rate > 0 ? rate : 60.0));
     QElapsedTimer sinceShown;
     sinceShown.start();
+    std::string latest;
+    bool shown = true;
     Status status = FitCurve(m_ws, [&](const std::string& text) {
-        SetDlgItemText(IDC_RESULT, QString::fromStdString(text));
+        latest = text;
+        shown = false;
         if (result != nullptr && sinceShown.nsecsElapsed() >= frameNs && isVisible()) {
+            SetDlgItemText(IDC_RESULT, QString::fromStdString(latest));
             result->PaintNow();
+            shown = true;
             sinceShown.restart();
         }
     });
+    if (!shown) SetDlgItemText(IDC_RESULT, QString::fromStdString(latest));
     if (!status.ok()) {
         shell().MessageBox(this, MessageText(status), MessageIcon::Error);
         return;
