@@ -93,6 +93,10 @@ void CKurvalinDlg::dropEvent(QDropEvent* event)
     std::optional<std::string> path = DroppedFile(event->mimeData());
     if (!path) return;
     event->acceptProposedAction();
-    UpdateData(true);
-    OpenDataFile(*path, std::nullopt);
+    // After the drop has ended: the program the file came from is not kept waiting
+    // while the chooser is open.
+    QTimer::singleShot(0, this, [this, file = *path] {
+        UpdateData(true);
+        OpenDataFile(file, std::nullopt);
+    });
 }

@@ -104,6 +104,7 @@ protected:
         QCoreApplication::sendEvent(dlg.get(), &enter);
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(dlg.get(), &drop);
+        QCoreApplication::processEvents();  // the file is opened once the drop has ended
         return enter.isAccepted() && drop.isAccepted();
     }
 
