@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"NotFinite", {-kInf, kNaN, -kNaN, kInf}, {-kNaN, -kInf, kNaN, kInf}}),
     [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
-// A long fit: 2000 points and 4000 iterations that never converge. The box is painted
+// A long fit: 2000 points and 20000 iterations that never converge. The box is painted
 // while it runs, no more often than the screen shows frames.
 TEST(ProgressDuringTheFit, IsPaintedAtTheScreensRate)
 {
@@ -147,19 +147,19 @@ TEST(ProgressDuringTheFit, IsPaintedAtTheScreensRate)
     box->viewport()->installEventFilter(&counter);
     const std::pair<int, const char*> fields[] = {
         {IDC_INIT_A, "40"}, {IDC_INIT_B, "1"}, {IDC_INIT_C, "10"}, {IDC_INIT_D, "3"},
-        {IDC_ITER_LIMIT, "4000"}, {IDC_CONV_PERCENT, "0"}};
+        {IDC_ITER_LIMIT, "20000"}, {IDC_CONV_PERCENT, "0"}};
     for (const auto& [id, text] : fields) dlg.SetDlgItemText(id, text);
 
     QElapsedTimer clock;
     clock.start();
     qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_CALC))->click();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    ASSERT_EQ(shell.messages.size(), 1u);  // the limit was reached: the whole 4000 ran
-    ASSERT_GT(seconds, 0.05) << "the fit was too short to be seen";
+    ASSERT_EQ(shell.messages.size(), 1u);  // the limit was reached: the whole 20000 ran
     const double rate = dlg.screen()->refreshRate();
+    ASSERT_GT(seconds * rate, 3) << "the fit was too short to be seen";
     EXPECT_GE(counter.paints, 1);
     EXPECT_LE(counter.paints, seconds * rate + 1);
-    EXPECT_TRUE(box->toPlainText().startsWith("計算回数 4000/4000\n"));
+    EXPECT_TRUE(box->toPlainText().startsWith("計算回数 20000/20000\n"));
 }
 
 }  // namespace
