@@ -35,7 +35,12 @@ public:
         dialog.Create();
         return IDCANCEL;
     }
-    bool OpenInBrowser(const std::string&) override { return false; }
+    std::optional<GraphFile> GetSaveGraphFileName(QWidget*) override { return std::nullopt; }
+    void CopyImage(const QImage&) override {}
+    void OpenInBrowser(const std::string&, std::function<void()> onFailure) override
+    {
+        onFailure();
+    }
     void SetClipboardText(const std::string&) override {}
 };
 
@@ -107,6 +112,32 @@ void BM_Fit200Iterations(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Fit200Iterations)->Unit(benchmark::kMillisecond);
+
+// A long fit, 4000 iterations over 2000 points. Shown (argument 1), the result box is
+// painted at the screen's rate while it runs; hidden (0), it never is: the difference is
+// what showing the progress costs.
+void BM_Fit4000Iterations(benchmark::State& state)
+{
+    QuietShell shell;
+    CKurvalinDlg dlg(shell);
+    dlg.Create();
+    if (state.range(0) != 0) {
+        dlg.show();
+        while (!dlg.windowHandle()->isExposed()) QApplication::processEvents();
+    }
+    LoadPeak(dlg.workspace());
+    dlg.SetDlgItemText(IDC_CONV_PERCENT, "0.0");
+    dlg.SetDlgItemText(IDC_ITER_LIMIT, "4000");
+    dlg.SetDlgItemText(IDC_INIT_A, "90");
+    dlg.SetDlgItemText(IDC_INIT_B, "10");
+    dlg.SetDlgItemText(IDC_INIT_C, "48");
+    dlg.SetDlgItemText(IDC_INIT_D, "15");
+    for (auto _ : state) dlg.OnCalc();
+    if (shell.messages != static_cast<int>(state.iterations())) {
+        state.SkipWithError("the fit did not end at its limit");
+    }
+}
+BENCHMARK(BM_Fit4000Iterations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Ends the program at the first paint of the graph.
 class FirstPaint : public QObject {

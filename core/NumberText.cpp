@@ -3,7 +3,9 @@
 #include "NumberFormat.h"
 #include "NumberScanner.h"
 
+#include <cfloat>
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -31,6 +33,56 @@ bool HasOnlyNumberCharacters(std::string_view token)
         if (!ok) return false;
     }
     return true;
+}
+
+// The largest double as the exchange writes it: 15 significant digits, rounded up past
+// the double range. Its digits, read as 0.179769313486232 × 10^309.
+constexpr std::string_view kLargestWrittenDigits = "179769313486232";
+constexpr long kLargestWrittenExponent = 309;
+
+// Whether a number of the data files' grammar that the scanner found beyond the double
+// range lies no further out than the largest double's own written form. Compared as
+// decimal digits, so nothing is rounded on the way: the significant digits S and the
+// exponent E of 0.S × 10^E against those of the written form. Anything but one whole
+// number of the grammar is not within.
+bool WithinWrittenLargest(std::string_view token)
+{
+    std::size_t i = 0;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    std::string digits;
+    long exponent = 0;  // of 0.digits
+    bool seenPoint = false;
+    for (; i < token.size() && token[i] != 'e' && token[i] != 'E'; ++i) {
+        if (token[i] == '.') {
+            if (seenPoint) return false;
+            seenPoint = true;
+            continue;
+        }
+        if (token[i] < '0' || token[i] > '9') return false;
+        if (digits.empty() && token[i] == '0') {
+            if (seenPoint) --exponent;  // a leading zero after the point
+            continue;
+        }
+        digits += token[i];
+        if (!seenPoint) ++exponent;
+    }
+    long written = 0;
+    if (i < token.size()) {
+        ++i;
+        bool negative = false;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+        if (i == token.size()) return false;
+        for (; i < token.size(); ++i) {
+            if (token[i] < '0' || token[i] > '9') return false;
+            // Far beyond any exponent that can matter; saturating keeps it exact enough.
+            if (written < 100000) written = written * 10 + (token[i] - '0');
+        }
+        if (negative) written = -written;
+    }
+    exponent += written;
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    if (digits.empty() || exponent != kLargestWrittenExponent) return false;
+    return digits <= kLargestWrittenDigits;
 }
 
 }  // namespace
@@ -75,7 +127,18 @@ bool ParseExchangeDouble(std::string_view text, double& value)
     const std::string_view token = ReadToken(text, first);
     if (token.empty() || !HasOnlyNumberCharacters(token)) return false;
     double parsed = 0.0;
-    if (!ParseWholeNumber(token, parsed)) return false;
+    if (!ParseWholeNumber(token, parsed)) {
+        // The largest double is written with 15 digits, rounded beyond the double range;
+        // the window must take back every text it wrote itself. Only that rounding's
+        // worth of overflow is taken, as the largest double with its sign.
+        NumberScanner scanner(token);
+        double ignored = 0.0;
+        if (scanner.Next(ignored) != NumberScanner::Result::TooLarge ||
+            !WithinWrittenLargest(token)) {
+            return false;
+        }
+        parsed = token.front() == '-' ? -DBL_MAX : DBL_MAX;
+    }
     if (parsed == 0.0 && first != '0') return false;
     value = parsed;
     return true;

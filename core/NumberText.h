@@ -5,7 +5,10 @@
 // significant digits. It reads back the first 31 characters of a field, allows blanks
 // and tabs around the number, and rejects an empty field, anything else after the
 // number, and a zero whose text does not start with "0" ("-0" and ".0" are rejected,
-// "0.0" is taken). Numbers follow the data files' grammar (NumberScanner).
+// "0.0" is taken). Numbers follow the data files' grammar (NumberScanner). A number
+// beyond the double range is rejected, except one no larger than the written form of the
+// largest double ("1.79769313486232e+308", rounded up past it), which reads back as the
+// largest double with its sign: every text the exchange writes is taken back.
 //
 // Texts are UTF-8. Every character a number may hold is ASCII, so counting the 31 in
 // bytes cuts a field exactly where counting characters would: a field whose first 31

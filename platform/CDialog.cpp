@@ -23,7 +23,11 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, Shell& shell, QWidget* pa
     setFont(font);
     m_units = DialogUnits::FromFont(font);
     setWindowTitle(QString::fromStdString(m_template.caption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A window with its own task-bar entry is an ordinary top-level window, not a dialog
+    // that a window manager may attach to a hidden leader and leave out of the task bar
+    // and the window switcher. Both have a caption and a close box, nothing else.
+    const Qt::WindowType type = (m_template.style & kAppWindow) ? Qt::Window : Qt::Dialog;
+    setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(m_units.ToPixelsX(m_template.width), m_units.ToPixelsY(m_template.height));
 }
@@ -140,6 +144,7 @@ void CDialog::CreateControls()
         }
         w->setFocusPolicy(focus);
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            button->installEventFilter(this);
             const int id = c.id;
             connect(button, &QAbstractButton::clicked, this, [this, id] { OnClicked(id); });
         }
@@ -238,6 +243,46 @@ QString CDialog::GetDlgItemText(int id) const
     if (auto* box = qobject_cast<QPlainTextEdit*>(w)) return box->toPlainText();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
     return QString();
+}
+
+bool CDialog::MoveInGroup(std::size_t index, bool forward)
+{
+    const std::size_t n = m_controls.size();
+    std::size_t first = index;
+    while (first > 0 && (m_template.controls[first].style & kGroup) == 0) --first;
+    std::size_t end = index + 1;
+    while (end < n && (m_template.controls[end].style & kGroup) == 0) ++end;
+    const std::size_t size = end - first;
+    for (std::size_t step = 1; step < size; ++step) {
+        const std::size_t offset = (index - first + (forward ? step : size - step)) % size;
+        QWidget* w = m_controls[first + offset];
+        const ControlKind kind = m_template.controls[first + offset].kind;
+        const bool takesFocus = w->focusPolicy() != Qt::NoFocus && w->isEnabled() &&
+                                w->isVisibleTo(this) && kind != ControlKind::Label &&
+                                kind != ControlKind::GroupBox;
+        if (!takesFocus) continue;
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (auto* radio = qobject_cast<QRadioButton*>(w); radio != nullptr && !radio->isChecked()) {
+            radio->click();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+        const bool backward = key == Qt::Key_Left || key == Qt::Key_Up;
+        const auto it = std::find(m_controls.begin(), m_controls.end(), watched);
+        if ((forward || backward) && it != m_controls.end()) {
+            MoveInGroup(static_cast<std::size_t>(it - m_controls.begin()), forward);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event)

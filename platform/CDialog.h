@@ -8,6 +8,13 @@
 // IDOK, or else the one default button of the template if it has exactly one: in a
 // dialog whose buttons are all marked default (the main window) Enter never ends it and
 // does nothing in an edit field. Esc is OnCancel.
+//
+// Groups: a control with the group style starts a group (the first control always does)
+// that runs up to the next one. On a button (push button, check box, radio button) the
+// arrow keys move the focus to the next (Right, Down) or previous (Left, Up) control of
+// its group that can take it, round the group's end; a radio button that the arrows
+// reach is checked, as a click would. So a group of radio buttons without tab stops is
+// reached and changed from the buttons of its group.
 #pragma once
 
 #include "DataExchange.h"
@@ -74,9 +81,13 @@ protected:
     virtual void OnHScroll(int /*code*/, int /*pos*/, QWidget* /*control*/) {}
 
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override { OnCancel(); }
 
 private:
+    // Moves the focus within the group of the control at `index`; false when the group
+    // holds no other control that can take it.
+    bool MoveInGroup(std::size_t index, bool forward);
     void CreateControls();
     void OnClicked(int id);
 

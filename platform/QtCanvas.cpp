@@ -19,11 +19,14 @@ QColor ToQColor(Rgb color) { return QColor(color.r, color.g, color.b); }
 
 }  // namespace
 
-QtCanvas::QtCanvas(QPainter& painter, int width, int height, const QImage* picture)
+QtCanvas::QtCanvas(QPainter& painter, int width, int height, const QImage* picture,
+                   qreal devicePixelRatio)
     : m_painter(painter), m_width(width), m_height(height), m_picture(picture)
 {
     m_painter.save();
     m_painter.resetTransform();
+    // The painter's coordinates become the device's pixels.
+    if (devicePixelRatio != 1.0) m_painter.scale(1.0 / devicePixelRatio, 1.0 / devicePixelRatio);
     // Pixels keep their exact colours: a one-pixel line is one row of the pen's colour.
     m_painter.setRenderHint(QPainter::Antialiasing, false);
 }

@@ -19,6 +19,7 @@
 #include "DeviceMapping.h"
 
 #include <QPoint>
+#include <QtGlobal>
 #include <memory>
 
 class QImage;
@@ -28,8 +29,10 @@ class QPointF;
 class QtCanvas : public Canvas {
 public:
     // `painter` is active on the widget or image; `picture`, if any, must outlive the
-    // canvas.
-    QtCanvas(QPainter& painter, int width, int height, const QImage* picture = nullptr);
+    // canvas. On a device of `devicePixelRatio` device pixels per pixel (a high-DPI
+    // screen), width and height count device pixels and the drawing uses them all.
+    QtCanvas(QPainter& painter, int width, int height, const QImage* picture = nullptr,
+             qreal devicePixelRatio = 1.0);
     ~QtCanvas() override;
 
     QtCanvas(const QtCanvas&) = delete;

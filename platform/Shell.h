@@ -4,13 +4,22 @@
 // message box, so that no test has to chase a modal window.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class CDialog;
+class QImage;
 class QWidget;
 
 enum class MessageIcon { Error, Exclamation };
+
+enum class GraphFormat { Svg, Png };
+
+struct GraphFile {
+    std::string path;
+    GraphFormat format = GraphFormat::Svg;
+};
 
 class Shell {
 public:
@@ -30,8 +39,18 @@ public:
     // code it ended with (IDOK, IDCANCEL).
     virtual int DoModal(CDialog& dialog) = 0;
 
-    // Opens a local file in the desktop's web browser; false when that fails.
-    virtual bool OpenInBrowser(const std::string& path) = 0;
+    // The save dialog of a graph picture: the full path and the format its filter chose
+    // ("SVG (*.svg)" or "PNG (*.png)"), or nothing when the user cancels. The format's
+    // extension is added to a name typed without one; it asks before it replaces a file.
+    virtual std::optional<GraphFile> GetSaveGraphFileName(QWidget* owner) = 0;
+
+    // Puts a picture on the desktop's clipboard.
+    virtual void CopyImage(const QImage& image) = 0;
+
+    // Opens a local file in the desktop's web browser. When that fails (the file is
+    // missing, no program can open it, or the program that opens it reports failure)
+    // onFailure is called: at once, or once that program has ended.
+    virtual void OpenInBrowser(const std::string& path, std::function<void()> onFailure) = 0;
 
     // Puts text (UTF-8) on the clipboard.
     virtual void SetClipboardText(const std::string& text) = 0;

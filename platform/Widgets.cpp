@@ -3,12 +3,14 @@
 #include "FrameworkStrings.h"
 #include "NumberText.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 UpDownControl::UpDownControl(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
@@ -112,7 +114,8 @@ void PaintSurface::paintEvent(QPaintEvent* event)
     }
 }
 
-SunkenText::SunkenText(QWidget* parent, int averageCharWidth) : QPlainTextEdit(parent)
+SunkenText::SunkenText(QWidget* parent, int averageCharWidth)
+    : QPlainTextEdit(parent), m_averageCharWidth(std::max(1, averageCharWidth))
 {
     setReadOnly(true);
     setFocusPolicy(Qt::NoFocus);
@@ -127,3 +130,19 @@ SunkenText::SunkenText(QWidget* parent, int averageCharWidth) : QPlainTextEdit(p
     p.setColor(QPalette::Base, p.color(QPalette::Window));
     setPalette(p);
 }
+
+void SunkenText::FitColumns(const QStringList& widestFirstCells)
+{
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& cell : widestFirstCells) {
+        widest = std::max(widest, metrics.horizontalAdvance(cell));
+    }
+    const qreal grid = m_averageCharWidth;
+    const qreal stop = std::ceil((widest + 2 * grid) / grid) * grid;
+    setTabStopDistance(std::max(tabStopDistance(), stop));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void SunkenText::PaintNow() { viewport()->repaint(); }

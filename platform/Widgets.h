@@ -14,11 +14,16 @@
 // SunkenText: a sunken static text of several lines whose tabs stop every eight average
 // character widths, as static texts expand them (the fit's progress text is aligned
 // with tabs). Read-only, never takes the focus; its text can be selected and copied.
+// FitColumns moves the tab stops past the widest first column a text will have and
+// lets scroll bars appear when a text is larger than the box, so that every text shows
+// whole with its columns apart. PaintNow paints the current text at once, while the
+// program is still busy.
 #pragma once
 
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -91,4 +96,12 @@ class SunkenText : public QPlainTextEdit {
     Q_OBJECT
 public:
     SunkenText(QWidget* parent, int averageCharWidth);
+
+    // Tab stops at least two average character widths past the widest of these texts,
+    // kept on the grid of whole average widths; scroll bars as needed.
+    void FitColumns(const QStringList& widestFirstCells);
+    void PaintNow();
+
+private:
+    int m_averageCharWidth;
 };

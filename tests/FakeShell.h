@@ -1,12 +1,14 @@
 // FakeShell: the outside world of the dialogs, scripted for tests. File dialogs and
-// sub-dialogs are answered from queues; every message box and every page opened in
-// the browser is recorded. An unexpected dialog fails the test and is cancelled.
+// sub-dialogs are answered from queues; every message box, every page opened in the
+// browser and every picture put on the clipboard is recorded. An unexpected dialog fails the test and is cancelled.
 #pragma once
 
 #include "CDialog.h"
 #include "Shell.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <deque>
 #include <functional>
@@ -29,6 +31,8 @@ public:
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<ModalScript> modalScripts;
+    std::deque<std::optional<GraphFile>> graphSaveAnswers;
+    std::vector<QImage> copiedImages;
     std::vector<std::string> browsed;
     bool browserWorks = true;
     std::vector<std::string> clipboardTexts;
@@ -61,10 +65,23 @@ public:
         return script(dialog);
     }
 
-    bool OpenInBrowser(const std::string& path) override
+    std::optional<GraphFile> GetSaveGraphFileName(QWidget*) override
+    {
+        if (graphSaveAnswers.empty()) {
+            ADD_FAILURE() << "unexpected graph save dialog";
+            return std::nullopt;
+        }
+        std::optional<GraphFile> answer = graphSaveAnswers.front();
+        graphSaveAnswers.pop_front();
+        return answer;
+    }
+
+    void CopyImage(const QImage& image) override { copiedImages.push_back(image); }
+
+    void OpenInBrowser(const std::string& path, std::function<void()> onFailure) override
     {
         browsed.push_back(path);
-        return browserWorks;
+        if (!browserWorks) onFailure();
     }
 
     void SetClipboardText(const std::string& text) override { clipboardTexts.push_back(text); }

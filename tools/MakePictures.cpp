@@ -15,9 +15,19 @@
 // border, so the picture holds exactly three colours.
 //
 // A helper for the developers, not run at build time: its output is kept in ui/res/.
-// Usage: kurvalin-make-pictures DIR   (writes the three files into DIR)
+//   icons/kurvalin-{24,48,64,128,256}.png, icons/kurvalin.svg
+//                           the icon for the desktop's other sizes and as a scalable
+//                           picture, both from one drawing (IconDrawing).
+//
+// Usage: kurvalin-make-pictures DIR   (writes the files into DIR)
+
+#include "FormulaPicture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRectF>
+#include <QPointF>
+#include <QPen>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -94,233 +104,111 @@ QImage MakeIcon(const IconLayout& layout)
         }
     }
 
-    // The bell curve over the same centre and spread, one pixel wide; each column is
-    // joined to the next so that the steep flanks stay unbroken.
+    // The bell curve over the same centre and spread, one pixel wide. Each column
+    // reaches down to one row above the lower of its neighbours, so the steep flanks
+    // stay unbroken and the curve is as symmetric as the bars beneath it.
     const double centre = layout.firstBarX + 3 * pitch + (layout.barWidth - 1) / 2.0;
     const double sigma = sigmaBars * pitch;
     const double peak = layout.baseline + 1 - layout.curveTop;
     auto curveRow = [&](int x) {
         const double d = x - centre;
-        return static_cast<int>(
+        const int row = static_cast<int>(
             std::lround(layout.baseline + 1 - peak * std::exp(-(d * d) / (2.0 * sigma * sigma))));
+        return std::min(row, layout.baseline);
     };
     for (int x = 1; x < n - 1; ++x) {
-        const int y = std::min(curveRow(x), layout.baseline);
-        int from = y, to = y;
-        if (x + 1 < n - 1) {
-            const int next = std::min(curveRow(x + 1), layout.baseline);
-            // Fill towards the next column's row, stopping one short of it.
-            if (next < y) from = next + 1;
-            if (next > y) to = next - 1;
-        }
-        for (int row = from; row <= to; ++row) SetPixel(image, x, row, kRed);
+        const int y = curveRow(x);
+        int lowest = y;
+        if (x > 1) lowest = std::max(lowest, curveRow(x - 1) - 1);
+        if (x + 1 < n - 1) lowest = std::max(lowest, curveRow(x + 1) - 1);
+        for (int row = y; row <= lowest; ++row) SetPixel(image, x, row, kRed);
     }
     return image;
 }
 
-// ---------------------------------------------------------------- the formula
+// ---------------------------------------------------------------- the icon, drawn
 
-constexpr int kFormulaWidth = 168;
-constexpr int kFormulaHeight = 48;
-// Anti-aliased glyphs forced to black where their grey is darker than this: the strokes
-// come out whole and as heavy as the font means them, which glyphs rendered without
-// anti-aliasing at these sizes are not.
-constexpr int kInkThreshold = 180;
-
-// DejaVu Math TeX Gyre: its mathematical italic letters (U+1D44E ...) are the variables,
-// its upright glyphs the digits, operators and "exp".
-QFont MathFont(int pixelSize)
-{
-    QFont font(QStringLiteral("DejaVu Math TeX Gyre"));
-    font.setPixelSize(pixelSize);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
-
-// A variable in mathematical italic, from its Latin letter (not 'h', whose italic form
-// lies elsewhere in Unicode).
-QString Italic(char letter)
-{
-    const char32_t code = U'\U0001D44E' + static_cast<char32_t>(letter - 'a');
-    return QString::fromUcs4(&code, 1);
-}
-
-// One piece of a line of the formula: a run of text in one font, raised by `rise`
-// pixels, with extra space before and after it.
-struct Piece {
-    QString text;
-    QFont font;
-    int rise = 0;
-    int spaceBefore = 0;
-    int spaceAfter = 0;
+// The icon for the desktop's larger sizes and as a scalable picture, from one drawing in
+// units of 1/256 of its side: the same white square in a black frame, seven dark-blue
+// bars of Gaussian heights falling off symmetrically from the middle, and the red bell
+// curve of the same centre and spread across them. The PNG sizes and the SVG are both
+// made from the shapes below, so they agree.
+struct IconShapes {
+    double frame = 8;  // frame width
+    std::vector<QRectF> bars;
+    std::vector<QPointF> curve;
+    double curveWidth = 8;
 };
 
-using Line = std::vector<Piece>;
-
-int Advance(const Piece& piece)
+IconShapes IconDrawing()
 {
-    return piece.spaceBefore + QFontMetrics(piece.font).horizontalAdvance(piece.text) +
-           piece.spaceAfter;
+    IconShapes shapes;
+    constexpr double kSide = 256, kBase = 232, kTallest = 184, kBar = 18, kGap = 12;
+    constexpr double kSigmaBars = 1.25;
+    const double pitch = kBar + kGap;
+    const double centre = kSide / 2;
+    for (int k = -3; k <= 3; ++k) {
+        const double share = std::exp(-(k * k) / (2.0 * kSigmaBars * kSigmaBars));
+        const double height = std::max(16.0, kTallest * share);
+        const double left = centre + k * pitch - kBar / 2;
+        shapes.bars.emplace_back(left, kBase - height, kBar, height);
+    }
+    const double sigma = kSigmaBars * pitch;
+    const double peak = kTallest + 24;
+    for (double x = shapes.frame + 4; x <= kSide - shapes.frame - 4; x += 2) {
+        const double d = x - centre;
+        shapes.curve.emplace_back(x, kBase - peak * std::exp(-(d * d) / (2.0 * sigma * sigma)));
+    }
+    return shapes;
 }
 
-int Width(const Line& line)
+QImage DrawIcon(int size)
 {
-    int width = 0;
-    for (const Piece& piece : line) width += Advance(piece);
-    return width;
+    const IconShapes shapes = IconDrawing();
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / 256.0, size / 256.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(kVgaPalette[kDarkBlue]));
+    for (const QRectF& bar : shapes.bars) painter.drawRect(bar);
+    QPen curve(QColor(kVgaPalette[kRed]), shapes.curveWidth, Qt::SolidLine, Qt::RoundCap,
+               Qt::RoundJoin);
+    painter.setPen(curve);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(shapes.curve.data(), static_cast<int>(shapes.curve.size()));
+    painter.setPen(QPen(Qt::black, shapes.frame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const double half = shapes.frame / 2;
+    painter.drawRect(QRectF(half, half, 256 - shapes.frame, 256 - shapes.frame));
+    return image;
 }
 
-// The ink of a line drawn with its baseline at y = 0 and its left end at x = 0.
-QRect Ink(const Line& line)
+QByteArray IconSvg()
 {
-    QRect ink;
-    int x = 0;
-    for (const Piece& piece : line) {
-        x += piece.spaceBefore;
-        QRect r = QFontMetrics(piece.font).tightBoundingRect(piece.text);
-        r.translate(x, -piece.rise);
-        ink = ink.united(r);
-        x += QFontMetrics(piece.font).horizontalAdvance(piece.text) + piece.spaceAfter;
+    const IconShapes shapes = IconDrawing();
+    auto number = [](double v) { return QByteArray::number(v, 'g', 6); };
+    QByteArray svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 256 256\">\n"
+        "<rect x=\"0\" y=\"0\" width=\"256\" height=\"256\" fill=\"#ffffff\"/>\n";
+    for (const QRectF& bar : shapes.bars) {
+        svg += "<rect x=\"" + number(bar.x()) + "\" y=\"" + number(bar.y()) + "\" width=\"" +
+               number(bar.width()) + "\" height=\"" + number(bar.height()) +
+               "\" fill=\"#000080\"/>\n";
     }
-    return ink;
-}
-
-// Draws the line with its left end at x and its baseline at y; returns the x after it.
-int DrawLine(QPainter& painter, const Line& line, int x, int y)
-{
-    for (const Piece& piece : line) {
-        x += piece.spaceBefore;
-        painter.setFont(piece.font);
-        painter.drawText(x, y - piece.rise, piece.text);
-        x += QFontMetrics(piece.font).horizontalAdvance(piece.text) + piece.spaceAfter;
-    }
-    return x;
-}
-
-// A curly brace two pixels thick between the rows top and bottom (inclusive), its
-// point on the middle row: `open` draws "{", otherwise "}". It is kBraceWidth wide.
-constexpr int kBraceWidth = 6;
-
-void DrawBrace(QPainter& painter, int left, int top, int bottom, bool open)
-{
-    const int middle = (top + bottom) / 2;
-    // Columns counted from the point's side: 0 is the point, 2 and 3 the stem,
-    // 4 and 5 the ends of the hooks.
-    auto pair = [&](int c, int y) {
-        const int x = open ? left + c : left + kBraceWidth - 2 - c;
-        painter.fillRect(x, y, 2, 1, Qt::black);
-    };
-    pair(4, top);
-    pair(3, top + 1);
-    for (int y = top + 2; y <= middle - 2; ++y) pair(2, y);
-    pair(1, middle - 1);
-    pair(0, middle);
-    pair(1, middle + 1);
-    for (int y = middle + 2; y <= bottom - 2; ++y) pair(2, y);
-    pair(3, bottom - 1);
-    pair(4, bottom);
-}
-
-QImage MakeFormula()
-{
-    const QFont main = MathFont(14);
-    const QFont part = MathFont(12);
-    const QFont script = MathFont(9);
-
-    const QString minus = QStringLiteral("\u2212");
-    const Line before = {
-        {Italic('y'), main, 0, 0, 2},
-        {QStringLiteral("="), main, 0, 0, 2},
-        {Italic('a'), main, 0, 0, 0},
-        {QStringLiteral("\u00B7"), main, 0, 0, 0},
-        {QStringLiteral("exp"), main, 0, 0, 0},
-    };
-    const Line sign = {{minus, main, 0, 0, 0}};
-    const Line numerator = {
-        {QStringLiteral("("), part, 0, 0, 0},
-        {Italic('x'), part, 0, 0, 1},
-        {minus, part, 0, 0, 1},
-        {Italic('c'), part, 0, 0, 0},
-        {QStringLiteral(")"), part, 0, 0, 0},
-        {QStringLiteral("2"), script, 6, 0, 0},
-    };
-    const Line denominator = {
-        {QStringLiteral("2"), part, 0, 0, 0},
-        {Italic('b'), part, 0, 0, 0},
-        {QStringLiteral("2"), script, 6, 0, 0},
-    };
-    const Line after = {
-        {QStringLiteral("+"), main, 0, 1, 1},
-        {Italic('d'), main, 0, 0, 0},
-    };
-
-    // Vertical, relative to the main baseline at y = 0: the fraction bar lies on the
-    // height of the minus sign's stroke, with two blank rows between it and the ink of
-    // the numerator above and of the denominator below.
-    const QRect minusInk = QFontMetrics(main).tightBoundingRect(minus);
-    const int barY = minusInk.top();
-    const QRect numInk = Ink(numerator);
-    const QRect denInk = Ink(denominator);
-    const int numBaseline = barY - 3 - numInk.bottom();
-    const int denBaseline = barY + 3 - denInk.top();
-    const int fracWidth = std::max(Width(numerator), Width(denominator)) + 2;
-
-    // The braces reach two rows beyond the fraction on either side.
-    const int braceTop = numBaseline + numInk.top() - 2;
-    const int braceBottom = denBaseline + denInk.bottom() + 2;
-    const int gap = 1;  // between a brace and what it encloses
-
-    // Typeset on a larger scratch image, origin (kMargin, kMargin + baseline) ...
-    constexpr int kMargin = 64;
-    QImage scratch(kFormulaWidth + 2 * kMargin, kFormulaHeight + 2 * kMargin,
-                   QImage::Format_RGB32);
-    scratch.fill(Qt::white);
-    {
-        QPainter painter(&scratch);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        painter.setPen(Qt::black);
-        painter.translate(kMargin, kMargin + kFormulaHeight / 2);
-
-        int x = DrawLine(painter, before, 0, 0) + 1;
-        DrawBrace(painter, x, braceTop, braceBottom, true);
-        x += kBraceWidth + gap;
-        x = DrawLine(painter, sign, x, 0) + 1;
-        painter.fillRect(x, barY, fracWidth, 1, Qt::black);
-        DrawLine(painter, numerator, x + (fracWidth - Width(numerator)) / 2, numBaseline);
-        DrawLine(painter, denominator, x + (fracWidth - Width(denominator)) / 2, denBaseline);
-        x += fracWidth + gap;
-        DrawBrace(painter, x, braceTop, braceBottom, false);
-        x += kBraceWidth + 1;
-        DrawLine(painter, after, x, 0);
-    }
-
-    // ... then forced to pure black or white and its ink centred inside the red border.
-    auto ink = [&](int x, int y) {
-        return scratch.valid(x, y) && qGray(scratch.pixel(x, y)) < kInkThreshold;
-    };
-    QRect box;
-    for (int y = 0; y < scratch.height(); ++y) {
-        for (int x = 0; x < scratch.width(); ++x) {
-            if (ink(x, y)) box = box.united(QRect(x, y, 1, 1));
-        }
-    }
-    // At least one white pixel between the ink and the border.
-    if (box.width() > kFormulaWidth - 4 || box.height() > kFormulaHeight - 4) return QImage();
-    const int dx = box.left() - (kFormulaWidth - box.width()) / 2;
-    const int dy = box.top() - (kFormulaHeight - box.height()) / 2;
-
-    QImage out(kFormulaWidth, kFormulaHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kFormulaHeight; ++y) {
-        for (int x = 0; x < kFormulaWidth; ++x) {
-            const bool border =
-                x == 0 || y == 0 || x == kFormulaWidth - 1 || y == kFormulaHeight - 1;
-            QRgb color = ink(x + dx, y + dy) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-            if (border) color = qRgb(255, 0, 0);
-            out.setPixel(x, y, color);
-        }
-    }
-    return out;
+    svg += "<polyline fill=\"none\" stroke=\"#ff0000\" stroke-width=\"" +
+           number(shapes.curveWidth) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"";
+    for (const QPointF& p : shapes.curve) svg += number(p.x()) + "," + number(p.y()) + " ";
+    svg += "\"/>\n";
+    const double half = shapes.frame / 2;
+    svg += "<rect x=\"" + number(half) + "\" y=\"" + number(half) + "\" width=\"" +
+           number(256 - shapes.frame) + "\" height=\"" + number(256 - shapes.frame) +
+           "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"" + number(shapes.frame) +
+           "\"/>\n</svg>\n";
+    return svg;
 }
 
 }  // namespace
@@ -349,8 +237,23 @@ int main(int argc, char** argv)
         // 16: bars one pixel wide with one-pixel gaps; seven of them fill 13 of the 14
         // inner columns, so the picture sits half a pixel left of the centre.
         {"app-16.png", MakeIcon({16, 2, 1, 1, 13, 10, 4})},
-        {"formula.png", MakeFormula()},
+        {"formula.png", DrawFormulaPicture(1)},
+        // The desktop's other sizes, drawn.
+        {"icons/kurvalin-24.png", DrawIcon(24)},
+        {"icons/kurvalin-48.png", DrawIcon(48)},
+        {"icons/kurvalin-64.png", DrawIcon(64)},
+        {"icons/kurvalin-128.png", DrawIcon(128)},
+        {"icons/kurvalin-256.png", DrawIcon(256)},
     };
+    dir.mkpath(QStringLiteral("icons"));
+    {
+        QFile svg(dir.filePath(QStringLiteral("icons/kurvalin.svg")));
+        if (!svg.open(QIODevice::WriteOnly) || svg.write(IconSvg()) < 0) {
+            std::fprintf(stderr, "kurvalin-make-pictures: icons/kurvalin.svg に書き込めませんでした\n");
+            return 1;
+        }
+        std::printf("%s\n", svg.fileName().toLocal8Bit().constData());
+    }
     for (const Output& output : outputs) {
         const QString path = dir.filePath(QString::fromLatin1(output.name));
         if (output.image.isNull()) {

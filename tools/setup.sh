@@ -14,7 +14,7 @@
 
 # What building and running the programs needs.
 KURVALIN_PACKAGES=(g++ cmake make qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-    nlohmann-json3-dev)
+    nlohmann-json3-dev fonts-dejavu-extra qt6-wayland)
 
 # What the tests, the benchmarks and the format check need besides.
 KURVALIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin netpbm

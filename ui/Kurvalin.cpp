@@ -3,10 +3,11 @@
 #include "KurvalinDlg.h"
 #include "QtShell.h"
 
-bool CKurvalinApp::InitInstance()
+bool CKurvalinApp::InitInstance(const StartupOptions& options)
 {
     QtShell shell;
     CKurvalinDlg dlg(shell);
+    if (options.file) dlg.OpenAtStart(*options.file, options.layout);
     dlg.DoModal();
     return false;
 }

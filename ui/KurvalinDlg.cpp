@@ -1,9 +1,11 @@
 #include "KurvalinDlg.h"
 
 #include "CountHistogram.h"
+#include "GaussFit.h"
 #include "DialogTemplates.h"
 #include "FitDetailsDlg.h"
 #include "FitStatistics.h"
+#include "FormulaPicture.h"
 #include "Messages.h"
 #include "NullCanvas.h"
 #include "NumberText.h"
@@ -20,12 +22,76 @@
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <cmath>
+#include <limits>
 
 CKurvalinDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+// The first cells of the widest progress texts a fit can write: every parameter's name
+// before a negative value with a three-digit exponent and before each form a value that
+// is not finite takes.
+QStringList WidestProgressCells()
+{
+    const double values[] = {
+        -8.888888e+300,
+        -std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::signaling_NaN(),
+    };
+    QStringList cells;
+    for (double v : values) {
+        const GaussParams all{v, v, v, v};
+        const QString text = QString::fromStdString(ProgressText(kMaxIterLimitSpin,
+                                                                 kMaxIterLimitSpin, all, all));
+        for (const QString& line : text.split(u'\n')) {
+            if (line.contains(u'\t')) cells.push_back(line.section(u'\t', 0, 0));
+        }
+    }
+    return cells;
+}
+
+// Widens a right-aligned field to the left until `longest` shows whole in it while it has
+// the focus (the cursor beside the text takes room too). Its right edge and its arrows
+// stay where the template puts them.
+void FitFieldTo(QLineEdit* edit, const QString& longest)
+{
+    if (edit == nullptr) return;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    // QLineEdit keeps two pixels beside its text on either side, inside the frame, and
+    // one more for the cursor.
+    const QMargins margins = edit->textMargins();
+    const int needed = edit->fontMetrics().horizontalAdvance(longest) + 2 * option.lineWidth +
+                       2 * 2 + 1 + margins.left() + margins.right();
+    const QRect now = edit->geometry();
+    if (now.width() >= needed) return;
+    edit->setGeometry(now.right() + 1 - needed, now.top(), needed, now.height());
+}
+
+// Device pixels per pixel where the painter draws: the screen's scale, or the scale of
+// an image that a widget is rendered into.
+qreal DeviceScale(const QPainter& painter)
+{
+    const QTransform& t = painter.deviceTransform();
+    return std::hypot(t.m11(), t.m12());
+}
+
+}  // namespace
 
 CKurvalinDlg::CKurvalinDlg(Shell& shell, QWidget* parent) : CDialog(MainTemplate(), shell, parent)
 {
@@ -90,6 +156,7 @@ bool CKurvalinDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     setWindowIcon(m_hIcon);
+    setAcceptDrops(true);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CKurvalinDlg::OnHelpButton);
     auto* estimate = new QShortcut(QKeySequence(QString::fromUtf8(kEstimateShortcut)), this);
@@ -132,6 +199,17 @@ bool CKurvalinDlg::OnInitDialog()
     m_calc.EnableWindow(false);
     m_applyAxes.EnableWindow(false);
 
+    // The longest values of the fields with arrows, which leave them narrow.
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_ITER_LIMIT)),
+               QString::number(kMaxIterLimitSpin));
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_POINT_SIZE)), QString::number(kMaxLineWidth));
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_CURVE_WIDTH)),
+               QString::number(kMaxLineWidth));
+
+    if (auto* result = qobject_cast<SunkenText*>(GetDlgItem(IDC_RESULT))) {
+        result->FitColumns(WidestProgressCells());
+    }
+
     // The graph and the formula picture are painted from their own paint events. The
     // picture is larger than its control in the template and shows whole from the
     // control's top-left corner.
@@ -143,6 +221,7 @@ bool CKurvalinDlg::OnInitDialog()
         formula->raise();
         formula->SetPainter([this](QPainter& painter) { PaintFormula(painter); });
     }
+    OpenStartFile();
     return true;
 }
 
@@ -151,18 +230,33 @@ GraphVisibility CKurvalinDlg::Visibility() const
     return GraphVisibility{m_showData.GetCheck() != 0, m_showCurve.GetCheck() != 0};
 }
 
+// Drawn in the screen's own pixels: at a display scale of 2 the frame, points and curve
+// get twice the pixels, not a 1× drawing scaled up.
 void CKurvalinDlg::PaintGraph(QPainter& painter)
 {
     QWidget* graph = m_graph.widget();
-    QtCanvas canvas(painter, graph->width(), graph->height());
+    const qreal scale = DeviceScale(painter);
+    QtCanvas canvas(painter, static_cast<int>(std::lround(graph->width() * scale)),
+                    static_cast<int>(std::lround(graph->height() * scale)), nullptr, scale);
     NullCanvas formula(m_formulaPicture.width(), m_formulaPicture.height());
     DrawGraph(m_ws, formula, canvas, Visibility());
 }
 
+// On a high-DPI screen the picture is drawn anew from its design with the screen's pixels
+// (the resource holds the 1× picture), once per scale.
 void CKurvalinDlg::PaintFormula(QPainter& painter)
 {
+    const QImage* picture = &m_formulaPicture;
+    const int scale = static_cast<int>(std::ceil(DeviceScale(painter) - 1e-9));
+    if (scale > 1) {
+        if (m_sharpFormula.isNull() || m_sharpFormula.devicePixelRatio() != scale) {
+            m_sharpFormula = DrawFormulaPicture(scale);
+            m_sharpFormula.setDevicePixelRatio(scale);
+        }
+        if (!m_sharpFormula.isNull()) picture = &m_sharpFormula;
+    }
     QWidget* control = m_formula.widget();
-    QtCanvas canvas(painter, control->width(), control->height(), &m_formulaPicture);
+    QtCanvas canvas(painter, control->width(), control->height(), picture);
     NullCanvas graph(m_graph.widget()->width(), m_graph.widget()->height());
     DrawGraph(m_ws, canvas, graph, Visibility());
 }
@@ -174,40 +268,34 @@ void CKurvalinDlg::OnPaint()
     m_graph.widget()->repaint();
 }
 
-void CKurvalinDlg::OnOpen()
-{
-    UpdateData(true);
-
-    // The loaded data stays as it is until a new file has been read and checked whole.
-    std::optional<std::string> path = shell().GetOpenFileName(this);
-    if (!path) return;
-    CWizFiletype chooser(shell(), this);
-    if (chooser.DoModal() != IDOK) return;
-
-    Status status = LoadDataFile(m_ws, *path);
-    if (!status.ok()) {
-        shell().MessageBox(this, MessageText(status), MessageIcon::Error);
-        return;
-    }
-    // Only raw samples can be counted anew.
-    const bool samples = m_ws.m_fileFormat == kFormatSamples;
-    m_applyBins.EnableWindow(samples);
-    m_binSlider.EnableWindow(samples);
-    m_calc.EnableWindow(true);
-    m_ws.m_fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
-    m_applyAxes.EnableWindow(true);
-    UpdateData(false);
-    OnPaint();
-}
-
 void CKurvalinDlg::OnCalc()
 {
     UpdateData(true);
+    // The handler holds the user-interface thread for the whole fit, so the box would
+    // show only the last text. Whenever a frame of the screen has passed since it was
+    // last shown, the newest text goes into the box and is painted at once; the texts
+    // in between would never be seen, so they are not laid out either. The last text
+    // always ends in the box.
+    auto* result = qobject_cast<SunkenText*>(GetDlgItem(IDC_RESULT));
+    const qreal rate = screen() != nullptr ? screen()->refreshRate() : 60.0;
+    const qint64 frameNs = static_cast<qint64>(1e9 / (rate > 0 ? rate : 60.0));
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    std::string latest;
+    bool shown = true;
     int iterations = 0;
-    Status status = FitCurve(m_ws, [this, &iterations](const std::string& text) {
+    Status status = FitCurve(m_ws, [&](const std::string& text) {
         ++iterations;
-        SetDlgItemText(IDC_RESULT, QString::fromStdString(text));
+        latest = text;
+        shown = false;
+        if (result != nullptr && sinceShown.nsecsElapsed() >= frameNs && isVisible()) {
+            SetDlgItemText(IDC_RESULT, QString::fromStdString(latest));
+            result->PaintNow();
+            shown = true;
+            sinceShown.restart();
+        }
     });
+    if (!shown) SetDlgItemText(IDC_RESULT, QString::fromStdString(latest));
     if (!status.ok()) {
         shell().MessageBox(this, MessageText(status), MessageIcon::Error);
         return;
@@ -266,9 +354,11 @@ QString CKurvalinDlg::HelpPagePath()
 
 void CKurvalinDlg::OnHelpButton()
 {
-    if (!shell().OpenInBrowser(HelpPagePath().toStdString())) {
-        shell().MessageBox(this, kBrowserFailedText, MessageIcon::Exclamation);
-    }
+    // The opener may report its failure after the handler has returned.
+    QPointer<CKurvalinDlg> self(this);
+    shell().OpenInBrowser(HelpPagePath().toStdString(), [self] {
+        if (self) self->shell().MessageBox(self, kBrowserFailedText, MessageIcon::Exclamation);
+    });
 }
 
 RunRecord CKurvalinDlg::FitRecord(int iterations) const
@@ -312,18 +402,38 @@ void CKurvalinDlg::OnFitDetails()
 
 std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
 {
+    // The window's actions in menu order; a null text is a separator. The version entry
+    // and its separator always close the menu.
+    // An item with a key shows it after a tab, in the menu's column of shortcuts; the
+    // window's own shortcuts do the same from anywhere in it.
+    struct MenuItem {
+        const char* text;
+        const char* shortcut;
+        void (CKurvalinDlg::*handler)();
+        bool enabled;
+    };
+    const MenuItem items[] = {
+        {kCloseMenuText, nullptr, &CKurvalinDlg::OnCancel, true},
+        {nullptr, nullptr, nullptr, true},
+        {kEstimateMenuText, kEstimateShortcut, &CKurvalinDlg::OnEstimateStart,
+         m_calc.IsWindowEnabled()},
+        {kDetailsMenuText, kDetailsShortcut, &CKurvalinDlg::OnFitDetails, m_lastFit.has_value()},
+        {nullptr, nullptr, nullptr, true},
+        {kSaveGraphMenuText, nullptr, &CKurvalinDlg::OnSaveGraph, true},
+        {kCopyGraphMenuText, nullptr, &CKurvalinDlg::OnCopyGraph, true},
+    };
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QString::fromUtf8(kCloseMenuText), this, [this] { OnCancel(); });
-    menu->addSeparator();
-    // The key is shown after a tab, in the menu's column of shortcuts.
-    QAction* estimate = menu->addAction(
-        QString::fromUtf8(kEstimateMenuText) + '\t' + QString::fromUtf8(kEstimateShortcut), this,
-        [this] { OnEstimateStart(); });
-    estimate->setEnabled(m_calc.IsWindowEnabled());
-    QAction* details = menu->addAction(
-        QString::fromUtf8(kDetailsMenuText) + '\t' + QString::fromUtf8(kDetailsShortcut), this,
-        [this] { OnFitDetails(); });
-    details->setEnabled(m_lastFit.has_value());
+    for (const MenuItem& item : items) {
+        if (item.text == nullptr) {
+            menu->addSeparator();
+            continue;
+        }
+        QString text = QString::fromUtf8(item.text);
+        if (item.shortcut != nullptr) text += '\t' + QString::fromUtf8(item.shortcut);
+        const auto handler = item.handler;
+        QAction* action = menu->addAction(text, this, [this, handler] { (this->*handler)(); });
+        action->setEnabled(item.enabled);
+    }
     const QString text = QString::fromUtf8(kVersionMenuText);
     if (!text.isEmpty()) {
         menu->addSeparator();

@@ -16,8 +16,10 @@
 #include <QImage>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QMenu;
+class QMimeData;
 
 class CKurvalinDlg;
 
@@ -46,6 +48,23 @@ public:
     // the last successful fit.
     void OnEstimateStart();
     void OnFitDetails();
+    // Graph pictures, from the menu: the graph as it stands saved as SVG or PNG, or put
+    // on the clipboard as an image.
+    void OnSaveGraph();
+    void OnCopyGraph();
+
+    // Opens a data file as the open button does after its dialog: asks for the layout
+    // (unless it is given), loads, shows. A refused file shows the reader's message and
+    // changes nothing. True when the file was loaded.
+    bool OpenDataFile(const std::string& path, std::optional<int> layout);
+    // A file to open as soon as the window runs (named on the command line).
+    void OpenAtStart(const std::string& path, std::optional<int> layout);
+    // The data file a drag carries: one regular local file, or nothing.
+    static std::optional<std::string> DroppedFile(const QMimeData* data);
+
+    // The graph as the window shows it, drawn into an image of the graph area's size in
+    // pixels at `scale` device pixels per pixel.
+    QImage GraphImage(qreal scale = 1.0) const;
     // Repaints the graph and the formula picture at once.
     void OnPaint();
 
@@ -64,6 +83,9 @@ protected:
     const MessageMap& GetMessageMap() const override;
     void OnHScroll(int code, int pos, QWidget* control) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void PaintGraph(QPainter& painter);
@@ -71,6 +93,7 @@ private:
     GraphVisibility Visibility() const;
     // The record of the fit that has just succeeded, after `iterations` iterations.
     RunRecord FitRecord(int iterations) const;
+    void OpenStartFile();
 
     FitWorkspace m_ws;
 
@@ -87,6 +110,9 @@ private:
     CButton m_showData;
     CButton m_showCurve;
 
+    std::optional<std::string> m_startFile;
+    std::optional<int> m_startLayout;
+
     QIcon m_hIcon;
     QImage m_formulaPicture;
 
@@ -94,4 +120,5 @@ private:
     std::optional<RunRecord> m_lastFit;
     // The last start estimated from the data, to tell whether a fit began from it.
     std::optional<GaussParams> m_lastEstimate;
+    QImage m_sharpFormula;  // the picture at the screen's scale, when that is above 1
 };

@@ -12,6 +12,10 @@ constexpr const char* kVersionMenuText = "Kurvalin のﾊﾞｰｼﾞｮﾝ情�
 // title bar's): closing, then the version entry above.
 constexpr const char* kCloseMenuText = "閉じる(&C)";
 
+// The menu's graph pictures: saved as a file (SVG or PNG), or copied to the clipboard.
+constexpr const char* kSaveGraphMenuText = "グラフを保存(&E)...";
+constexpr const char* kCopyGraphMenuText = "グラフをコピー(&Y)";
+
 // The help button's message when no browser could be started.
 constexpr const char* kBrowserFailedText = "ウェブブラウザが起動できません。";
 

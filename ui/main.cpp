@@ -1,11 +1,14 @@
 // The kurvalin program: the Qt application around CKurvalinApp.
 #include "Kurvalin.h"
+#include "StartupOptions.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -23,7 +26,14 @@ int main(int argc, char** argv)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         app.installTranslator(&qtTexts);
     }
+    QString error;
+    const std::optional<StartupOptions> options = ParseStartupOptions(app.arguments(), error);
+    if (!options) {
+        std::fprintf(stderr, "kurvalin: %s\n使い方: kurvalin [--layout samples|pairs] [ファイル]\n",
+                     error.toLocal8Bit().constData());
+        return 2;
+    }
     CKurvalinApp theApp;
-    theApp.InitInstance();
+    theApp.InitInstance(*options);
     return 0;
 }

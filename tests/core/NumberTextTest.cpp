@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 
 namespace {
@@ -65,6 +66,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"1e", false, 0}, TextCase{"1e999", false, 0},
                     TextCase{"1,5", false, 0}, TextCase{"inf", false, 0},
                     TextCase{"0x1p3", false, 0}, TextCase{"1.5.5", false, 0}));
+
+// The largest double is written rounded to 15 digits, beyond the double range; the
+// exchange takes that text back as the largest double, and only that much overflow.
+INSTANTIATE_TEST_SUITE_P(
+    LargestDouble, DoubleText,
+    testing::Values(TextCase{"1.79769313486232e+308", true, DBL_MAX},
+                    TextCase{"-1.79769313486232e+308", true, -DBL_MAX},
+                    TextCase{" 1.797693134862320000e308 ", true, DBL_MAX},
+                    TextCase{"179.769313486232e306", true, DBL_MAX},
+                    TextCase{"0.00179769313486232e311", true, DBL_MAX},
+                    TextCase{"1.7976931348623157e308", true, DBL_MAX},
+                    TextCase{"1.797693134862315e308", true, 1.797693134862315e308},
+                    TextCase{"1.797693134862321e308", false, 0},
+                    TextCase{"1.79769313486233e308", false, 0},
+                    TextCase{"-1.8e308", false, 0}, TextCase{"1e309", false, 0},
+                    TextCase{"-1e999", false, 0},
+                    TextCase{"1.79769313486232e308+1", false, 0},
+                    TextCase{"1.79769313486232e308.5", false, 0},
+                    TextCase{"1.79769313486232e+", false, 0}));
+
+// Every text the exchange writes for a double reads back, the extremes included.
+TEST(ExchangeText, EveryWrittenDoubleReadsBack)
+{
+    for (double v : {DBL_MAX, -DBL_MAX, 1.0, -0.1, 1e300, DBL_MIN, 4.9e-324}) {
+        double back = 0.0;
+        ASSERT_TRUE(ParseExchangeDouble(ExchangeText(v), back)) << ExchangeText(v);
+        EXPECT_EQ(ExchangeText(back), ExchangeText(v));
+    }
+}
 
 TEST(ExchangeText, LoadDirectionForms)
 {

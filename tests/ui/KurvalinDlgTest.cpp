@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -287,6 +288,23 @@ TEST_F(KurvalinDlgTest, ExitStaysOpenWhileAFieldIsRejected)
     Click(IDOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), IDOK);
+}
+
+// The axis fields show the largest doubles rounded to 15 digits, past the double range;
+// the window takes its own texts back, so every later exchange goes through.
+TEST_F(KurvalinDlgTest, LargestDoublesInTheDataReadBackFromTheFields)
+{
+    Open(dir.Write("extreme.txt", "-1.7976931348623157e308 1\n1.7976931348623157e308 2\n"),
+         ChoosePairs);
+    ASSERT_TRUE(shell.messages.empty());
+    EXPECT_EQ(Text(IDC_X_MIN), "-1.79769313486232e+308");
+    EXPECT_EQ(Text(IDC_X_MAX), "1.79769313486232e+308");
+    dlg->show();
+    Click(IDOK);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->workspace().m_axisXMax, DBL_MAX);
+    EXPECT_EQ(dlg->workspace().m_axisXMin, -DBL_MAX);
 }
 
 TEST_F(KurvalinDlgTest, HelpOpensThePageOrSaysWhy)

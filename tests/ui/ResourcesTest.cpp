@@ -294,6 +294,32 @@ TEST_F(PictureTest, Icon16)
     CheckIcon(kAppIcon16Path, 16);
 }
 
+// The bars fall off symmetrically, and the curve across them with them: between the
+// outermost bars the picture is its own mirror image.
+TEST_F(PictureTest, IconBarsAndCurveAreSymmetric)
+{
+    for (const char* path : {kAppIcon16Path, kAppIcon32Path}) {
+        SCOPED_TRACE(path);
+        const QImage image(QString::fromUtf8(path));
+        ASSERT_FALSE(image.isNull());
+        int left = image.width(), right = -1;
+        for (int y = 1; y < image.height() - 1; ++y) {
+            for (int x = 1; x < image.width() - 1; ++x) {
+                if (At(image, x, y) != kDarkBlue) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_LT(left, right);
+        for (int y = 1; y < image.height() - 1; ++y) {
+            for (int k = 0; left + k < right - k; ++k) {
+                EXPECT_EQ(At(image, left + k, y), At(image, right - k, y))
+                    << "row " << y << ", columns " << left + k << " and " << right - k;
+            }
+        }
+    }
+}
+
 TEST_F(PictureTest, VersionBoxShowsTheLargeIcon)
 {
     const ControlTemplate& icon = VersionTemplate().controls.front();
