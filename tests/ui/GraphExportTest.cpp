@@ -111,8 +111,9 @@ TEST_F(GraphExportTest, MenuHasTheGraphItemsBeforeTheVersionEntry)
     std::unique_ptr<QMenu> menu = dlg->BuildSystemMenu();
     QStringList texts;
     for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{"閉じる(&C)", "-", "グラフを保存(&E)...", "グラフをコピー(&Y)",
-                                  "-", "Kurvalin のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
+    EXPECT_EQ(texts, (QStringList{"閉じる(&C)", "-", "初期値をデータから推定(&G)\tCtrl+G",
+                                  "フィットの詳細(&D)...\tCtrl+D", "-", "グラフを保存(&E)...",
+                                  "グラフをコピー(&Y)", "-", "Kurvalin のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
 }
 
 // The PNG holds exactly the pixels the window shows in its graph area.

@@ -111,7 +111,9 @@ TEST_F(HighDpi, FormulaIsDrawnSharpInItsThreeColoursWithItsRedBorder)
             const QRgb c = picture.pixel(x, y) | 0xFF000000u;
             colours.insert(c);
             const bool border = x < 2 || y < 2 || x >= 334 || y >= 94;
-            if (border) ASSERT_EQ(c, qRgb(255, 0, 0)) << x << "," << y;
+            if (border) {
+                ASSERT_EQ(c, qRgb(255, 0, 0)) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)}));
