@@ -124,7 +124,8 @@ int main(int argc, char** argv)
     record.start = options.initParam;
     record.startEstimated = options.estimateStart;
 
-    Status loaded = LoadDataFile(*ws, options.dataPath);
+    // Pipes as Unix tools read them: <(command), and "-" for standard input.
+    Status loaded = LoadDataFile(*ws, options.dataPath, FileAccess::AllowPipes);
     if (!loaded.ok()) {
         ReportFailure(loaded);
         record.message = MessageText(loaded);

@@ -1,10 +1,9 @@
 #include "WorkspaceOperations.h"
 
-#include "DataFileReader.h"
-
-Status LoadDataFile(FitWorkspace& ws, const std::string& path)
+Status LoadDataFile(FitWorkspace& ws, const std::string& path, FileAccess access)
 {
-    return ws.m_fileFormat == kFormatPairs ? ReadPairFile(ws, path) : ReadSampleFile(ws, path);
+    return ws.m_fileFormat == kFormatPairs ? ReadPairFile(ws, path, access)
+                                           : ReadSampleFile(ws, path, access);
 }
 
 Status FitCurve(FitWorkspace& ws, const FitProgress& progress)

@@ -3,6 +3,7 @@
 // with the curve marked done when the fit succeeds.
 #pragma once
 
+#include "DataFileReader.h"
 #include "FitWorkspace.h"
 #include "GaussFit.h"
 #include "Status.h"
@@ -10,8 +11,10 @@
 #include <string>
 
 // Raw samples (read, sorted and counted into m_binCount bins) or counted pairs, as
-// m_fileFormat says. All or nothing, as the reader is; m_fileName is not touched.
-Status LoadDataFile(FitWorkspace& ws, const std::string& path);
+// m_fileFormat says. All or nothing, as the reader is; m_fileName is not touched. The
+// window reads regular files only; the command line also reads pipes and "-".
+Status LoadDataFile(FitWorkspace& ws, const std::string& path,
+                    FileAccess access = FileAccess::RegularFilesOnly);
 
 // RunFit, and on its success m_fitDone = 1, so the graph draws the curve of m_param.
 // A failed fit leaves m_fitDone as it was: the curve of an earlier fit stays.
