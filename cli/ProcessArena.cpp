@@ -5,11 +5,14 @@
 // read, the sort's scratch). Touching that many fresh 4 KiB pages costs more than all
 // the arithmetic of the job, one page fault each; one huge page costs one fault. The
 // arena only grows and is never given back: the process ends first. Allocations that
-// do not fit fall back to malloc. The program is single-threaded.
+// do not fit fall back to malloc. A batch allocates from several threads: the arena is
+// mapped once (a function-local static, which the language makes thread-safe and which
+// allocates nothing) and its pieces are handed out by an atomic bump of the used size.
 //
 // Not built into sanitizer builds, whose own allocator must see every allocation.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -19,17 +22,14 @@ namespace {
 
 constexpr std::size_t kArenaSize = std::size_t(2) << 20;
 
-unsigned char* g_base = nullptr;
-std::size_t g_used = 0;
-bool g_tried = false;
+std::atomic<std::size_t> g_used{0};
 
-void MapArena()
+unsigned char* MapArena()
 {
-    g_tried = true;
     // Twice the size, to cut out a piece aligned to the huge page size.
     void* mapped = mmap(nullptr, 2 * kArenaSize, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return;
+    if (mapped == MAP_FAILED) return nullptr;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (start + kArenaSize - 1) & ~(kArenaSize - 1);
     if (aligned > start) munmap(mapped, aligned - start);
@@ -37,24 +37,36 @@ void MapArena()
     if (end > aligned + kArenaSize) {
         munmap(reinterpret_cast<void*>(aligned + kArenaSize), end - aligned - kArenaSize);
     }
-    g_base = reinterpret_cast<unsigned char*>(aligned);
-    madvise(g_base, kArenaSize, MADV_HUGEPAGE);
+    unsigned char* base = reinterpret_cast<unsigned char*>(aligned);
+    madvise(base, kArenaSize, MADV_HUGEPAGE);
+    return base;
+}
+
+unsigned char* Base()
+{
+    static unsigned char* const base = MapArena();
+    return base;
 }
 
 void* FromArena(std::size_t size, std::size_t alignment)
 {
-    if (!g_tried) MapArena();
-    if (g_base == nullptr) return nullptr;
-    const std::size_t start = (g_used + alignment - 1) & ~(alignment - 1);
-    if (start > kArenaSize || size > kArenaSize - start) return nullptr;
-    g_used = start + size;
-    return g_base + start;
+    unsigned char* base = Base();
+    if (base == nullptr) return nullptr;
+    std::size_t used = g_used.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::size_t start = (used + alignment - 1) & ~(alignment - 1);
+        if (start > kArenaSize || size > kArenaSize - start) return nullptr;
+        if (g_used.compare_exchange_weak(used, start + size, std::memory_order_relaxed)) {
+            return base + start;
+        }
+    }
 }
 
 bool InArena(const void* p)
 {
+    const unsigned char* base = Base();
     const unsigned char* q = static_cast<const unsigned char*>(p);
-    return g_base != nullptr && q >= g_base && q < g_base + kArenaSize;
+    return base != nullptr && q >= base && q < base + kArenaSize;
 }
 
 void* Allocate(std::size_t size, std::size_t alignment)
