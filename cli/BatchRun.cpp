@@ -44,6 +44,12 @@ bool MakeFolder(const std::string& folder)
 
 }  // namespace
 
+bool MakeOutputFolders(const FitOptions& options)
+{
+    return (options.outputDir.empty() || MakeFolder(options.outputDir)) &&
+           (options.plotDir.empty() || MakeFolder(options.plotDir));
+}
+
 int DefaultJobs()
 {
     int cores = 0;
@@ -63,8 +69,7 @@ int RunBatch(const FitOptions& options)
             return kExitTrouble;
         }
     }
-    if (!options.outputDir.empty() && !MakeFolder(options.outputDir)) return kExitTrouble;
-    if (!options.plotDir.empty() && !MakeFolder(options.plotDir)) return kExitTrouble;
+    if (!MakeOutputFolders(options)) return kExitTrouble;
 
     const bool tsv = options.reportFormat == FitOptions::ReportFormat::Tsv;
     ReplacingWriter report;

@@ -15,6 +15,11 @@
 
 #include "CommandLine.h"
 
+// Makes the folders --output-dir and --plot-dir name (with their parents) when they do
+// not exist yet, for a single run as for a batch; false, after saying why on standard
+// error, when one cannot be made.
+bool MakeOutputFolders(const FitOptions& options);
+
 // The threads to use when -j is not given: one per core this process may run on.
 int DefaultJobs();
 

@@ -52,6 +52,7 @@ int RunSingle(const FitOptions& options)
 {
     const std::string& path = options.dataPaths.front();
     FileOutputs outputs{options.outputPath, options.plotPath};
+    if (!MakeOutputFolders(options)) return kExitTrouble;
     if (!options.outputDir.empty() || !options.plotDir.empty()) {
         const std::string stem = OutputNames().Next(path);
         if (!options.outputDir.empty()) {

@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KurvalinFitFailure,
     testing::Values(
         FailureCase{"NoDataFile", {}, ""},
-        FailureCase{"TwoDataFiles", {"DATA", "DATA"}, ""},
+        FailureCase{"OutputWithTwoDataFiles", {"-o", "r.txt", "DATA", "DATA"},
+                    "kurvalin-fit: -o (--output) はファイルが 1 つのときだけです。"
+                    "複数のファイルには --output-dir を使ってください\n"
+                    "使い方は kurvalin-fit --help で表示されます。\n"},
         FailureCase{"UnknownOption", {"--frobnicate", "DATA"}, ""},
         FailureCase{"UnknownLayout", {"-l", "xy", "DATA"}, ""},
         FailureCase{"TooFewBins", {"-n", "19", "DATA"}, ""},
