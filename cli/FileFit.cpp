@@ -11,6 +11,7 @@
 #include "WorkspaceRanges.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -48,11 +49,13 @@ RunOutcome OutcomeOf(const Status& fitted)
 }
 
 // A new workspace's state with the options' settings. The workspace of the previous
-// file is reset in place rather than made anew: its memory stays the thread's, and
-// nothing of that file (points past the new count, m_fitDone, axes) can reach this one.
+// file is made anew in the same memory, which stays the thread's: nothing of that file
+// (points past the new count, m_fitDone, axes) can reach this one, and no temporary
+// copy of some 200 KB is made.
 void PrepareWorkspace(FitWorkspace& ws, const FitOptions& options)
 {
-    ws = FitWorkspace();
+    ws.~FitWorkspace();
+    new (&ws) FitWorkspace();
     ws.m_fileFormat = options.layout;
     ws.m_binCount = options.binCount;
     ws.m_initParam = options.initParam;
