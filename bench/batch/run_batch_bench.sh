@@ -17,6 +17,7 @@
 #   kurvalin-fit [-l pairs] -i auto -j 2 --no-progress --files-from LIST --report R.jsonl
 #   the same with -j 1
 #   /usr/bin/python3 bench/batch/scipy_loop.py LAYOUT SUBSET   (numpy.loadtxt + curve_fit)
+#   /usr/bin/python3 -c 'import numpy, scipy.optimize'        (its start, subtracted)
 #   bench/batch/cfityk_loop.sh SUBSET                          (one cfityk per file)
 # The baselines fit a subset; every figure is turned into files per second (files over
 # the mean time), so they are compared per file. cfityk has no histogram of raw samples:
@@ -105,14 +106,17 @@ for layout in pairs samples; do
     hyperfine -N --warmup 1 --runs "$runs" -i --export-json "$out/$layout.json" \
         -n j2 "$(fit_cmd 2)" -n j1 "$(fit_cmd 1)" \
         -n scipy "/usr/bin/python3 $repo/bench/batch/scipy_loop.py $layout $scipy_list" \
+        -n scipy-start "/usr/bin/python3 -c 'import numpy, scipy.optimize'" \
         -n cfityk "bash $repo/bench/batch/cfityk_loop.sh $cfityk_list"
     cmp -s "$out/$layout-j1.jsonl" "$out/$layout-j2.jsonl" || { echo "  the -j 1 and -j 2 reports differ" >&2; status=1; }
 
     rss=$( { /usr/bin/time -v $(fit_cmd 2) > /dev/null; } 2>&1 | awk -F': ' '/Maximum resident set size/ { print $2 }')
     mean() { /usr/bin/python3 -c "import json,sys; r = {x['command']: x for x in json.load(open(sys.argv[1]))['results']}; print(r[sys.argv[2]]['mean'])" "$out/$layout.json" "$1"; }
+    # The SciPy loop's rate leaves out Python's start and imports (timed on their own),
+    # which a loop over 10000 files would spread thin.
     rates=$(awk -v f="$files" -v s="$n_scipy" -v c="$n_cfityk" -v t2="$(mean j2)" -v t1="$(mean j1)" \
-        -v ts="$(mean scipy)" -v tc="$(mean cfityk)" 'BEGIN {
-        r2 = f / t2; r1 = f / t1; rs = s / ts; rc = c / tc
+        -v ts="$(mean scipy)" -v t0="$(mean scipy-start)" -v tc="$(mean cfityk)" 'BEGIN {
+        r2 = f / t2; r1 = f / t1; rs = s / (ts - t0); rc = c / tc
         printf "%.0f %.0f %.1f %.1f %.1f %.1f %.2f\n", r2, r1, rs, rc, r2 / rs, r2 / rc, r2 / r1 }')
     read -r r2 r1 rs rc xs xc xj <<< "$rates"
     echo "  files/s: -j 2 $r2, -j 1 $r1, SciPy $rs, cfityk $rc"
