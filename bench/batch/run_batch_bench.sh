@@ -3,13 +3,14 @@
 # side by side in one hyperfine run per data set, and kurvalin-fit's peak memory.
 #
 #   bench/batch/run_batch_bench.sh [--files N] [--scipy N] [--cfityk N] [--runs N]
-#                                  [--data DIR] [--fit PATH] [--generate PATH]
+#                                  [--sets "pairs samples"] [--data DIR] [--fit PATH] [--generate PATH]
 #
 #   --files    files per set (default 10000): pairs (2000 "x y" lines each) and samples
 #              (10000 raw samples each), made by kurvalin_batch_generate
 #   --scipy    files of each set the SciPy loop fits (default 500)
 #   --cfityk   files of each set cfityk fits (default 100)
 #   --runs     hyperfine runs per command (default 3, after one warm-up)
+#   --sets     the sets to run (default "pairs samples")
 #   --data     folder for the sets and results (default /tmp/kurvalin-batch-bench; a set
 #              is made once and kept)
 #
@@ -36,6 +37,7 @@ files=10000
 scipy=500
 cfityk=100
 runs=3
+sets="pairs samples"
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --files) files=$2; shift 2 ;;
@@ -43,6 +45,7 @@ while [[ $# -gt 0 ]]; do
     --cfityk) cfityk=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
+    --sets) sets=$2; shift 2 ;;
     --fit) fit=$2; shift 2 ;;
     --generate) generate=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -63,11 +66,12 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 summary="$out/summary.md"
 {
-    echo "| set | kurvalin-fit -j 2 | -j 1 | SciPy loop | cfityk per file | -j2/SciPy | -j2/cfityk | -j2/-j1 | peak RSS -j 2 |"
-    echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- |"
+    echo "| set | kurvalin-fit -j 2 | -j 1 | SciPy loop | cfityk per file | -j2/SciPy | -j2/cfityk | -j2/-j1 | peak RSS -j 2 | CPU ms/file: -j 2, SciPy, cfityk |"
+    echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"
 } > "$summary"
 
-for layout in pairs samples; do
+for layout in $sets; do
+    [[ $layout == pairs || $layout == samples ]] || die "unknown set $layout"
     set_dir="$data/$layout-$files"
     if [[ ! -f "$set_dir/list.txt" || $(wc -l < "$set_dir/list.txt") -ne $files ]]; then
         echo "generating $files $layout files in $set_dir ..."
@@ -119,10 +123,17 @@ for layout in pairs samples; do
         r2 = f / t2; r1 = f / t1; rs = s / (ts - t0); rc = c / tc
         printf "%.0f %.0f %.1f %.1f %.1f %.1f %.2f\n", r2, r1, rs, rc, r2 / rs, r2 / rc, r2 / r1 }')
     read -r r2 r1 rs rc xs xc xj <<< "$rates"
+    # CPU time (user + system) per file: what the work costs whatever else the machine runs.
+    cpu() { /usr/bin/python3 -c "import json,sys; r = {x['command']: x for x in json.load(open(sys.argv[1]))['results']}; print(r[sys.argv[2]]['user'] + r[sys.argv[2]]['system'])" "$out/$layout.json" "$1"; }
+    cpus=$(awk -v f="$files" -v s="$n_scipy" -v c="$n_cfityk" -v k="$(cpu j2)" -v p="$(cpu scipy)" \
+        -v p0="$(cpu scipy-start)" -v q="$(cpu cfityk)" \
+        'BEGIN { printf "%.3f %.3f %.2f\n", 1000 * k / f, 1000 * (p - p0) / s, 1000 * q / c }')
+    read -r ck cs cc <<< "$cpus"
+    echo "  CPU ms per file (user + system): -j 2 $ck, SciPy $cs, cfityk $cc"
     echo "  files/s: -j 2 $r2, -j 1 $r1, SciPy $rs, cfityk $rc"
     echo "  -j 2 / SciPy $xs (target >= 10), -j 2 / cfityk $xc (>= 100), -j 2 / -j 1 $xj (>= 1.8), peak RSS $rss KiB (<= 51200)"
     awk -v a="$xs" -v b="$xc" -v c="$xj" -v m="$rss" 'BEGIN { exit !(a >= 10 && b >= 100 && c >= 1.8 && m <= 51200) }' || status=1
-    echo "| $layout × $files | $r2 files/s | $r1 | $rs | $rc | $xs | $xc | $xj | $rss KiB |" >> "$summary"
+    echo "| $layout × $files | $r2 files/s | $r1 | $rs | $rc | $xs | $xc | $xj | $rss KiB | $ck, $cs, $cc |" >> "$summary"
 done
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
