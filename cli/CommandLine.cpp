@@ -198,6 +198,47 @@ std::vector<OptionSpec> BuildTable()
              o.showCurve = false;
              return true;
          }},
+        {'\0', "files-from", "LIST",
+         "データファイルの名前を LIST から 1 行に 1 つずつ読む\n"
+         "(- なら標準入力から。空の行は飛ばす)",
+         "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v.empty()) return Fail(e, "--files-from にファイル名がありません");
+             o.filesFrom = v;
+             return true;
+         }},
+        {'j', "jobs", "N",
+         "複数のファイルを並行してフィットするスレッドの数、1〜" + Text(kMaxJobs),
+         "使えるコアの数",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             int n = 0;
+             if (!ParseWholeInt(v, n) || n < 1 || n > kMaxJobs) {
+                 return Fail(e, "--jobs は 1 から " + Text(kMaxJobs) + " までの整数です: " +
+                                    std::string(v));
+             }
+             o.jobs = n;
+             return true;
+         }},
+        {'\0', "output-dir", "DIR",
+         "収束したファイルの結果を DIR に保存する\n"
+         "(名前はデータファイルの名前から。拡張子を除いて .result.txt)",
+         "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v.empty()) return Fail(e, "--output-dir にフォルダー名がありません");
+             o.outputDir = v;
+             return true;
+         }},
+        {'\0', "plot-dir", "DIR",
+         "ファイルごとに最後の状態のグラフを DIR に保存する\n"
+         "(名前はデータファイルの名前から。拡張子を除いて .svg)",
+         "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v.empty()) return Fail(e, "--plot-dir にフォルダー名がありません");
+             o.plotDir = v;
+             return true;
+         }},
+        {'\0', "no-progress", nullptr, "複数のファイルの進み具合を端末に表示しない", "",
+         [](std::string_view, FitOptions& o, std::string&) { return o.noProgress = true; }},
         {'h', "help", nullptr, "この使い方を表示する", "",
          [](std::string_view, FitOptions& o, std::string&) { return o.help = true; }},
         {'V', "version", nullptr, "バージョンを表示する", "",
@@ -304,9 +345,24 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
         if (options.help || options.version) return true;
     }
 
-    if (files.empty()) return Fail(error, "データファイルがありません");
-    if (files.size() > 1) return Fail(error, "データファイルは 1 つだけです: " + files[1]);
-    options.dataPath = files[0];
+    if (files.empty() && options.filesFrom.empty()) {
+        return Fail(error, "データファイルがありません");
+    }
+    options.dataPaths = std::move(files);
+    if (!options.outputPath.empty() && !options.outputDir.empty()) {
+        return Fail(error, "-o (--output) と --output-dir は一緒に使えません");
+    }
+    if (!options.plotPath.empty() && !options.plotDir.empty()) {
+        return Fail(error, "--plot と --plot-dir は一緒に使えません");
+    }
+    if (options.IsBatch() && !options.outputPath.empty()) {
+        return Fail(error, "-o (--output) はファイルが 1 つのときだけです。"
+                           "複数のファイルには --output-dir を使ってください");
+    }
+    if (options.IsBatch() && !options.plotPath.empty()) {
+        return Fail(error, "--plot はファイルが 1 つのときだけです。"
+                           "複数のファイルには --plot-dir を使ってください");
+    }
     return true;
 }
 
@@ -315,9 +371,11 @@ std::string UsageText()
     // Names in a column of this width, then the description.
     constexpr std::size_t kNameColumn = 29;
     std::string text =
-        "使い方: kurvalin-fit [オプション] データファイル\n"
+        "使い方: kurvalin-fit [オプション] データファイル...\n"
         "データにガウス関数 y = a*exp(-(x-c)*(x-c)/2/b/b)+d をフィットし、\n"
         "計算のたびに経過を表示して、結果をファイルに保存します。\n"
+        "ファイルが複数なら、それぞれを同じオプションで別々にフィットし、\n"
+        "経過は表示せず、報告にはファイルごとに 1 行を入力の順に書きます。\n"
         "\n";
     for (const OptionSpec& spec : OptionTable()) {
         std::string names = spec.shortName != '\0' ? std::string("-") + spec.shortName + ", "
@@ -339,6 +397,7 @@ std::string UsageText()
     text +=
         "\n"
         "終了状態: 0 収束した、1 計算限界に達したか発散した、\n"
-        "          2 オプションの誤り、またはファイルが読めない・書けない\n";
+        "          2 オプションの誤り、またはファイルが読めない・書けない\n"
+        "          (複数のファイルでは、いちばん悪かったファイルの状態)\n";
     return text;
 }

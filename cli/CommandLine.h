@@ -8,8 +8,12 @@
 // Option values are numbers in the data files' own grammar, each the whole token. The
 // parser follows the GNU conventions: "-n 500", "-n500", "--bins 500", "--bins=500",
 // clustered flags ("-qh"), unambiguous abbreviations of long names ("--lay"), options
-// after the data file, "--" ending the options, and "-" as a file name. It is a pure
+// after the data files, "--" ending the options, and "-" as a file name. It is a pure
 // function of its arguments.
+//
+// One data file (and no list) is a single run, which prints the progress texts; several
+// files, or a list, are a batch (BatchRun.h), where -o and --plot, which name one file,
+// are refused in favour of --output-dir and --plot-dir.
 #pragma once
 
 #include "FitWorkspace.h"
@@ -46,10 +50,24 @@ struct FitOptions {
     std::string reportPath;
     enum class ReportFormat { Json, Tsv } reportFormat = ReportFormat::Json;
 
+    // Several files: a list of data files, one a line ("-": standard input); empty: none.
+    std::string filesFrom;
+    int jobs = 0;            // threads that fit a batch; 0: one per core available
+    std::string outputDir;   // result files named after the data files; empty: none
+    std::string plotDir;     // graphs named after the data files; empty: none
+    bool noProgress = false; // no progress bar for a batch, even on a terminal
+
     bool help = false;
     bool version = false;
-    std::string dataPath;
+    // The data files named on the command line, in order.
+    std::vector<std::string> dataPaths;
+
+    // Several files or a list: the batch's way of working.
+    bool IsBatch() const { return dataPaths.size() != 1 || !filesFrom.empty(); }
 };
+
+// The largest number of threads -j accepts.
+constexpr int kMaxJobs = 256;
 
 struct OptionSpec {
     char shortName;          // '\0': long name only

@@ -62,7 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MissingValueOfLong", {"d.txt", "--bins"}, false,
                   "オプションに値がありません: --bins"},
         ParseCase{"NoFile", {"-q"}, false, "データファイルがありません"},
-        ParseCase{"TwoFiles", {"a.txt", "b.txt"}, false, "データファイルは 1 つだけです: b.txt"},
+        ParseCase{"TwoFilesAreABatch", {"a.txt", "b.txt", "-j", "2"}, true, ""},
+        ParseCase{"ListAlone", {"--files-from", "-"}, true, ""},
+        ParseCase{"OutputNamesOneFile", {"-o", "r.txt", "a.txt", "b.txt"}, false,
+                  "-o (--output) はファイルが 1 つのときだけです。"
+                  "複数のファイルには --output-dir を使ってください"},
+        ParseCase{"OutputWithList", {"--output=r.txt", "--files-from", "l.txt"}, false,
+                  "-o (--output) はファイルが 1 つのときだけです。"
+                  "複数のファイルには --output-dir を使ってください"},
+        ParseCase{"PlotNamesOneFile", {"--plot", "p.svg", "a.txt", "b.txt"}, false,
+                  "--plot はファイルが 1 つのときだけです。"
+                  "複数のファイルには --plot-dir を使ってください"},
+        ParseCase{"OutputAndOutputDir", {"-o", "r.txt", "--output-dir", "d", "a.txt"}, false,
+                  "-o (--output) と --output-dir は一緒に使えません"},
+        ParseCase{"OutputDirForOneFile", {"--output-dir", "d", "--plot-dir=e", "a.txt"}, true,
+                  ""},
+        ParseCase{"NoJobs", {"-j0", "a.txt", "b.txt"}, false,
+                  "--jobs は 1 から 256 までの整数です: 0"},
+        ParseCase{"TooManyJobs", {"--jobs=257", "a.txt"}, false,
+                  "--jobs は 1 から 256 までの整数です: 257"},
+        ParseCase{"OutputAbbreviationIsAmbiguous", {"--out", "r.txt", "a.txt"}, false,
+                  "あいまいなオプションです: --out"},
         ParseCase{"HelpEndsParsing", {"-h", "--frobnicate"}, true, ""}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
@@ -85,7 +105,34 @@ TEST(CommandLine, ValuesLandInTheirFields)
     EXPECT_EQ(options.xRange, (std::array<double, 2>{1.0, 2.0}));
     EXPECT_EQ(options.plotWidth, 30);
     EXPECT_EQ(options.plotHeight, 40);
-    EXPECT_EQ(options.dataPath, "-");
+    EXPECT_EQ(options.dataPaths, std::vector<std::string>{"-"});
+    EXPECT_FALSE(options.IsBatch());
+}
+
+TEST(CommandLine, BatchOptionsLandInTheirFields)
+{
+    FitOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"b.txt", "-j3", "--files-from=list", "--output-dir", "out",
+                                  "--plot-dir", "plots", "--no-progress", "a.txt", "--", "-j"},
+                                 options, error))
+        << error;
+    EXPECT_EQ(options.dataPaths, (std::vector<std::string>{"b.txt", "a.txt", "-j"}));
+    EXPECT_EQ(options.jobs, 3);
+    EXPECT_EQ(options.filesFrom, "list");
+    EXPECT_EQ(options.outputDir, "out");
+    EXPECT_EQ(options.plotDir, "plots");
+    EXPECT_TRUE(options.noProgress);
+    EXPECT_TRUE(options.IsBatch());
+
+    // One file with a list is a batch too; one file alone is not.
+    FitOptions one;
+    ASSERT_TRUE(ParseCommandLine({"a.txt"}, one, error));
+    EXPECT_FALSE(one.IsBatch());
+    EXPECT_EQ(one.jobs, 0);
+    FitOptions listed;
+    ASSERT_TRUE(ParseCommandLine({"a.txt", "--files-from", "-"}, listed, error));
+    EXPECT_TRUE(listed.IsBatch());
 }
 
 TEST(CommandLine, DefaultsAreTheWorkspaceDefaults)

@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KurvalinFitFailure,
     testing::Values(
         UsageError("NoDataFile", {}, "データファイルがありません"),
-        UsageError("TwoDataFiles", {"DATA", "DATA"}, "データファイルは 1 つだけです: DATA"),
+        UsageError("OutputWithTwoDataFiles", {"-o", "r.txt", "DATA", "DATA"},
+                   "-o (--output) はファイルが 1 つのときだけです。"
+                   "複数のファイルには --output-dir を使ってください"),
         UsageError("UnknownOption", {"--frobnicate", "DATA"},
                    "知らないオプションです: --frobnicate"),
         UsageError("UnknownLayout", {"-l", "xy", "DATA"}, "--layout は samples か pairs です: xy"),

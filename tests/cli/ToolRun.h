@@ -18,7 +18,9 @@ struct ToolRun {
     std::string err;
 };
 
-inline ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& args)
+// `input`: the file that is standard input; empty: the test's own.
+inline ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& args,
+                          const std::string& input = "")
 {
     std::vector<std::string> all{KURVALIN_FIT_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -33,6 +35,7 @@ inline ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& ar
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     pid_t pid;
     ToolRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {

@@ -1,0 +1,70 @@
+// The data files of a run: the command line's first, then the list's lines.
+#include "FileList.h"
+
+#include "../TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> All(FileList& list)
+{
+    std::vector<std::string> paths;
+    std::string path;
+    while (list.Next(path)) paths.push_back(path);
+    return paths;
+}
+
+TEST(FileList, CommandLineFirstThenTheListLineByLine)
+{
+    TempDir dir;
+    // Empty lines skipped, spaces and a carriage return kept as part of a name, the last
+    // line without its line feed.
+    const std::string listPath = dir.Write("list", "a.txt\n\n b c.txt\nd.txt\r\n\nlast");
+    FileList list({"x.txt", "y.txt"});
+    ASSERT_TRUE(list.Open(listPath).ok());
+    EXPECT_EQ(list.Total(), 6);  // a regular file is counted at once
+    EXPECT_EQ(All(list),
+              (std::vector<std::string>{"x.txt", "y.txt", "a.txt", " b c.txt", "d.txt\r", "last"}));
+    EXPECT_TRUE(list.status().ok());
+    EXPECT_EQ(list.Total(), 6);
+}
+
+TEST(FileList, NoListGivesTheCommandLine)
+{
+    FileList list({"x.txt"});
+    EXPECT_EQ(list.Total(), 1);
+    EXPECT_EQ(All(list), std::vector<std::string>{"x.txt"});
+}
+
+TEST(FileList, AListFromAPipeIsCountedWhenItEnds)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string text = "p1\np2\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+    FileList list({"x"});
+    ASSERT_TRUE(list.Open(path).ok());
+    close(ends[0]);
+    EXPECT_EQ(list.Total(), std::nullopt);
+    EXPECT_EQ(All(list), (std::vector<std::string>{"x", "p1", "p2"}));
+    EXPECT_EQ(list.Total(), 3);
+}
+
+TEST(FileList, AMissingListOrAFolderIsRefused)
+{
+    TempDir dir;
+    FileList missing({});
+    EXPECT_EQ(missing.Open(dir.File("nowhere")).code(), StatusCode::OpenFailed);
+    FileList folder({});
+    EXPECT_EQ(folder.Open(dir.path().string()).code(), StatusCode::OpenFailed);
+    std::string path;
+    EXPECT_FALSE(folder.Next(path));
+}
+
+}  // namespace
