@@ -156,6 +156,14 @@ void SortRawByX(FitWorkspace& ws)
     // exchange can carry an entry behind others with the same x, so the order of equal
     // x is this sort's own, and the fit's sums and the result file follow it.
     const int n = ws.m_rawCount;
+    // Pairs are mostly written in ascending x already. Then every position holds the
+    // first smallest of the entries from it on, and the sort exchanges each entry with
+    // itself: nothing to do. A not-a-number x fails the test and takes the full sort.
+    bool ascending = true;
+    for (int i = 0; i + 1 < n && ascending; ++i) {
+        ascending = ws.m_rawPoints[i].x <= ws.m_rawPoints[i + 1].x;
+    }
+    if (ascending) return;
     for (int i = 0; i < n; ++i) {
         int k = i;
         double m = ws.m_rawPoints[i].x;

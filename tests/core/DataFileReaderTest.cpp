@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <algorithm>
+
+#include <random>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -413,5 +419,48 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyPairsByAnOddX", kFormatPairs, Repeat("1 2\n", kPointLimit) + "5",
                     Status::TooMuch(kPointLimit)}),
     RefusedName);
+
+
+// The selection sort as written out plainly, for comparison.
+std::vector<DataPoint> SelectionSorted(std::vector<DataPoint> v)
+{
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::size_t k = i;
+        for (std::size_t j = i + 1; j < v.size(); ++j) {
+            if (v[j].x < v[k].x) k = j;
+        }
+        std::swap(v[i], v[k]);
+    }
+    return v;
+}
+
+// Already ascending input is left as it is, which is what the full sort does with it;
+// any other input, with ties and not-a-number x among it, is sorted as before.
+TEST(SortRawByX, AgreesWithTheSelectionSortOnAnyOrder)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + static_cast<int>(random() % 40);
+        std::vector<DataPoint> v;
+        for (int i = 0; i < n; ++i) {
+            v.push_back({static_cast<double>(random() % 6), static_cast<double>(i)});
+        }
+        if (round % 3 == 0) std::stable_sort(v.begin(), v.end(), [](auto a, auto b) {
+            return a.x < b.x;
+        });
+        if (round % 7 == 0) v[random() % n].x = std::nan("");
+        auto ws = std::make_unique<FitWorkspace>();
+        std::copy(v.begin(), v.end(), ws->m_rawPoints.begin());
+        ws->m_rawCount = n;
+        SortRawByX(*ws);
+        const std::vector<DataPoint> expected = SelectionSorted(v);
+        for (int i = 0; i < n; ++i) {
+            const DataPoint& got = ws->m_rawPoints[i];
+            ASSERT_TRUE(got.y == expected[i].y &&
+                        (got.x == expected[i].x || (std::isnan(got.x) && std::isnan(expected[i].x))))
+                << "round " << round << " entry " << i;
+        }
+    }
+}
 
 }  // namespace
