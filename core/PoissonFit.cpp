@@ -117,6 +117,11 @@ Status CollectCountedBins(const FitWorkspace& ws, std::vector<DataPoint>& bins)
 
 double PoissonNegLogLikelihood(const std::vector<DataPoint>& bins, const GaussParams& p)
 {
+    // b = 0 is no peak but a spike of no width: outside the model.
+    for (double v : p) {
+        if (!std::isfinite(v)) return kInfinity;
+    }
+    if (p[1] == 0.0) return kInfinity;
     double sum = 0.0;
     for (const DataPoint& bin : bins) {
         const double mu = GaussModel(bin.x, p);

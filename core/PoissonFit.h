@@ -28,8 +28,8 @@
 // TooMuchData beyond kPointLimit points.
 Status CollectCountedBins(const FitWorkspace& ws, std::vector<DataPoint>& bins);
 
-// −log L without its constant Σ ln y!: Σ (μ − y ln μ); +∞ where some μ < 0, or μ = 0
-// at a bin with y > 0, or a value is not finite.
+// −log L without its constant Σ ln y!: Σ (μ − y ln μ); +∞ for b = 0, a parameter that
+// is not finite, some μ < 0, or μ = 0 at a bin with y > 0.
 double PoissonNegLogLikelihood(const std::vector<DataPoint>& bins, const GaussParams& p);
 // log L = Σ (y ln μ − μ − ln y!).
 double PoissonLogLikelihood(const std::vector<DataPoint>& bins, const GaussParams& p);

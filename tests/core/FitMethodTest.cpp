@@ -1,0 +1,445 @@
+#include "FitMethod.h"
+
+#include "CountHistogram.h"
+#include "DataFileReader.h"
+#include "Messages.h"
+#include "PoissonFit.h"
+#include "StartEstimate.h"
+#include "UnbinnedFit.h"
+#include "../TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint64_t Bits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::vector<std::string> Fit(FitWorkspace& ws, FitMethod method, Status& status,
+                             MethodResult& result)
+{
+    std::vector<std::string> texts;
+    status = RunMethodFit(ws, method, [&](const std::string& t) { texts.push_back(t); },
+                          result);
+    return texts;
+}
+
+// The per-cent figures of a progress text: the number after the tab on each line.
+std::vector<double> Percentages(const std::string& text)
+{
+    std::vector<double> out;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        out.push_back(std::strtod(line.c_str() + line.find('\t') + 1, nullptr));
+    }
+    return out;
+}
+
+std::unique_ptr<FitWorkspace> LoadMethodData(const std::string& name, int bins)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_binCount = bins;
+    const std::string path = std::string(KURVALIN_METHOD_DATA) + "/" + name + ".txt";
+    if (bins == 0) {
+        ws->m_fileFormat = kFormatPairs;
+        EXPECT_TRUE(ReadPairFile(*ws, path).ok()) << path;
+    } else {
+        ws->m_fileFormat = kFormatSamples;
+        EXPECT_TRUE(ReadSampleFile(*ws, path).ok()) << path;
+    }
+    return ws;
+}
+
+// Samples of a peak (c = 5, σ = 1) on a flat background over [0, 10], counted.
+std::unique_ptr<FitWorkspace> DrawnSamples(int count, int bins, unsigned seed)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> peak(5.0, 1.0);
+    std::uniform_real_distribution<double> flat(0.0, 10.0);
+    std::vector<double> xs;
+    while (static_cast<int>(xs.size()) < count) {
+        double x = flat(random) < 6.0 ? peak(random) : flat(random);
+        if (x >= 0.0 && x <= 10.0) xs.push_back(x);
+    }
+    std::sort(xs.begin(), xs.end());
+    for (int i = 0; i < count; ++i) ws->m_rawPoints[i] = {xs[i], 0.0};
+    ws->m_rawCount = count;
+    ws->m_binCount = bins;
+    EXPECT_EQ(CountHistogram(*ws), 1);
+    return ws;
+}
+
+// ---- Exactness against SciPy (method_reference.py, pinned values) ----
+
+struct ReferenceCase {
+    const char* name;  // data set
+    FitMethod method;
+    int bins;          // 0: counted pairs
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.name << "/" << FitMethodKey(c.method) << "/" << c.bins;
+}
+
+std::map<std::string, double> ReferenceValues(const ReferenceCase& c)
+{
+    std::map<std::string, double> values;
+    std::ifstream file(KURVALIN_METHOD_REFERENCE_VALUES);
+    std::ostringstream key;
+    key << c.name << "/" << FitMethodKey(c.method) << "/" << c.bins;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string caseName, quantity, value;
+        fields >> caseName >> quantity >> value;
+        if (caseName == key.str()) values[quantity] = std::strtod(value.c_str(), nullptr);
+    }
+    return values;
+}
+
+class MethodReference : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(MethodReference, OptimumAndErrorsMatchAnIndependentMinimisation)
+{
+    const ReferenceCase& c = GetParam();
+    std::map<std::string, double> want = ReferenceValues(c);
+    ASSERT_GE(want.size(), 10u);
+    auto ws = LoadMethodData(c.name, c.bins);
+    ws->m_initParam = EstimateStart(*ws);
+    ws->m_convPercent = 1e-9;
+    Status status;
+    MethodResult result;
+    Fit(*ws, c.method, status, result);
+    ASSERT_TRUE(status.ok()) << MessageText(status);
+    ASSERT_TRUE(result.m_statistics.m_uncertainty.has_value());
+    const ParamUncertainty& u = *result.m_statistics.m_uncertainty;
+    const char* names[4] = {"a", "b", "c", "d"};
+    for (int k = 0; k < 4; ++k) {
+        const double p = want.at(names[k]), e = want.at(std::string(names[k]) + "_error");
+        EXPECT_NEAR(ws->m_param[k], p, 1e-6 * std::fabs(p)) << names[k];
+        EXPECT_NEAR(u.m_standardError[k], e, 1e-4 * e) << names[k] << "_error";
+    }
+    EXPECT_NEAR(*result.m_logLikelihood, want.at("log_likelihood"),
+                1e-9 * std::fabs(want.at("log_likelihood")));
+    EXPECT_NEAR(*result.m_deviance, want.at("deviance"), 1e-6 * want.at("deviance"));
+    if (c.method == FitMethod::Unbinned) {
+        EXPECT_NEAR(*result.m_fraction, want.at("fraction"), 1e-6 * want.at("fraction"));
+        EXPECT_NEAR(*result.m_fractionError, want.at("fraction_error"),
+                    1e-4 * want.at("fraction_error"));
+        EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, c.bins - 3);
+    } else {
+        EXPECT_FALSE(result.m_fraction.has_value());
+        EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, ws->m_pointCount - 4);
+    }
+    EXPECT_EQ(result.m_statistics.m_pointCount, ws->m_pointCount);
+    EXPECT_FALSE(result.m_statistics.m_residualVariance.has_value());
+}
+
+std::string ReferenceName(const testing::TestParamInfo<ReferenceCase>& info)
+{
+    const ReferenceCase& c = info.param;
+    return std::string(c.name) + "_" + FitMethodKey(c.method) +
+           (c.bins ? "_" + std::to_string(c.bins) + "bins" : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MethodReference,
+    testing::Values(ReferenceCase{"peak300", FitMethod::Poisson, 50},
+                    ReferenceCase{"peak300", FitMethod::Unbinned, 50},
+                    ReferenceCase{"peak3000", FitMethod::Poisson, 500},
+                    ReferenceCase{"peak3000", FitMethod::Unbinned, 500},
+                    ReferenceCase{"counts", FitMethod::Poisson, 0}),
+    ReferenceName);
+
+// ---- Least squares through the entry point ----
+
+TEST(RunMethodFit, LeastSquaresIsRunFitBitForBit)
+{
+    for (int bins : {50, 500}) {
+        auto ws = DrawnSamples(3000, bins, 7);
+        ws->m_initParam = EstimateStart(*ws);
+        auto twin = std::make_unique<FitWorkspace>(*ws);
+        std::vector<std::string> expected;
+        const Status plain =
+            RunFit(*twin, [&](const std::string& t) { expected.push_back(t); });
+        Status status;
+        MethodResult result;
+        std::vector<std::string> texts = Fit(*ws, FitMethod::LeastSquares, status, result);
+        EXPECT_EQ(status, plain);
+        EXPECT_EQ(texts, expected);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(ws->m_param[k]), Bits(twin->m_param[k]));
+        EXPECT_FALSE(result.m_logLikelihood.has_value());
+        EXPECT_FALSE(result.m_deviance.has_value());
+        const FitStatistics st = ComputeFitStatistics(*twin, twin->m_param);
+        EXPECT_EQ(result.m_statistics.m_pointCount, st.m_pointCount);
+        EXPECT_EQ(Bits(result.m_statistics.m_sumOfSquares), Bits(st.m_sumOfSquares));
+    }
+}
+
+TEST(FitMethod, KeysReadBack)
+{
+    for (FitMethod m : {FitMethod::LeastSquares, FitMethod::Poisson, FitMethod::Unbinned}) {
+        FitMethod read = FitMethod::LeastSquares;
+        EXPECT_TRUE(FitMethodFromKey(FitMethodKey(m), read));
+        EXPECT_EQ(read, m);
+    }
+    FitMethod read = FitMethod::Unbinned;
+    EXPECT_FALSE(FitMethodFromKey("LS", read));
+    EXPECT_FALSE(FitMethodFromKey("", read));
+    EXPECT_EQ(read, FitMethod::Unbinned);
+}
+
+// ---- Refusals ----
+
+struct RefusalCase {
+    const char* name;
+    FitMethod method;
+    std::vector<DataPoint> pairs;  // empty: samples that are all equal
+    StatusCode code;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, FitsNothing)
+{
+    const RefusalCase& c = GetParam();
+    auto ws = std::make_unique<FitWorkspace>();
+    if (c.pairs.empty()) {
+        for (int i = 0; i < 40; ++i) ws->m_rawPoints[i] = {2.5, 0.0};
+        ws->m_rawCount = 40;
+        ASSERT_EQ(CountHistogram(*ws), 1);
+    } else {
+        ws->m_fileFormat = kFormatPairs;
+        for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+            ws->m_points[i] = ws->m_rawPoints[i] = c.pairs[i];
+        }
+        ws->m_rawCount = ws->m_pointCount = static_cast<int>(c.pairs.size());
+    }
+    ws->m_param = {7.0, 7.0, 7.0, 7.0};
+    ws->m_initParam = {5.0, 1.0, 2.0, 1.0};
+    Status status;
+    MethodResult result;
+    std::vector<std::string> texts = Fit(*ws, c.method, status, result);
+    EXPECT_EQ(status.code(), c.code);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(ws->m_param, (GaussParams{7.0, 7.0, 7.0, 7.0}));
+}
+
+std::vector<DataPoint> CountsWith(double y)
+{
+    std::vector<DataPoint> pairs;
+    for (int i = 0; i < 30; ++i) pairs.push_back({0.2 * i, 3.0 + (i % 4)});
+    pairs[17].y = y;
+    return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    testing::Values(
+        RefusalCase{"PoissonFraction", FitMethod::Poisson, CountsWith(1.5),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"PoissonNegative", FitMethod::Poisson, CountsWith(-1.0),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"PoissonNotANumber", FitMethod::Poisson, CountsWith(std::nan("")),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"PoissonInfinite", FitMethod::Poisson, CountsWith(HUGE_VAL),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"UnbinnedOnPairs", FitMethod::Unbinned, CountsWith(2.0),
+                    StatusCode::SamplesOnly},
+        RefusalCase{"UnbinnedOnEqualSamples", FitMethod::Unbinned, {},
+                    StatusCode::SamplesAllEqual}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(RunMethodFit, RefusalsHaveTheirTexts)
+{
+    EXPECT_EQ(MessageText(Status::Error(StatusCode::CountsNotWhole)),
+              "ポアソン最尤法でフィットできるのは、y がすべて 0 以上の整数のデータだけです。");
+    EXPECT_EQ(MessageText(Status::Error(StatusCode::SamplesOnly)),
+              "ビンに分けない最尤法は、y データ（まだカウントしていないもの）にしか使えません。");
+    EXPECT_EQ(MessageText(Status::Error(StatusCode::SamplesAllEqual)),
+              "値がすべて同じなので、ビンに分けない最尤法ではフィットできません。");
+}
+
+TEST(RunMethodFit, PoissonTakesWholeCountsHoweverWritten)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        const double x = 0.2 * i;
+        const int y = static_cast<int>(std::lround(10.0 * std::exp(-(x - 3.0) * (x - 3.0)))) + 2;
+        text += std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    const std::string whole = dir.Write("whole.txt", text + "6.0 12\n6.2 12.0\n6.4 1.2e1\n");
+    const std::string part = dir.Write("part.txt", text + "6.0 12\n6.2 12.5\n");
+    for (const std::string& path : {whole, part}) {
+        auto ws = std::make_unique<FitWorkspace>();
+        ws->m_fileFormat = kFormatPairs;
+        ASSERT_TRUE(ReadPairFile(*ws, path).ok());
+        ws->m_initParam = {8.0, 0.8, 3.0, 2.0};
+        Status status;
+        MethodResult result;
+        Fit(*ws, FitMethod::Poisson, status, result);
+        if (path == whole) {
+            EXPECT_TRUE(status.ok()) << MessageText(status);
+        } else {
+            EXPECT_EQ(status.code(), StatusCode::CountsNotWhole);
+        }
+    }
+}
+
+// ---- Bins and the progress ----
+
+TEST(CollectCountedBins, EmptyBinsSitAtTheirCentres)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    const double xs[] = {0.0, 0.1, 0.15, 2.0, 2.05, 2.1, 3.0};
+    for (int i = 0; i < 7; ++i) ws->m_rawPoints[i] = {xs[i], 0.0};
+    ws->m_rawCount = 7;
+    ws->m_binCount = 30;
+    ASSERT_EQ(CountHistogram(*ws), 1);
+    std::vector<DataPoint> bins;
+    ASSERT_TRUE(CollectCountedBins(*ws, bins).ok());
+    ASSERT_EQ(bins.size(), 30u);
+    const double width = 3.0 / 30;
+    for (int k = 0; k < 30; ++k) {
+        if (ws->m_points[k].y != 0.0) {
+            EXPECT_EQ(Bits(bins[k].x), Bits(ws->m_points[k].x));
+        } else {
+            EXPECT_EQ(Bits(bins[k].x), Bits((k + 0.5) * width + 0.0)) << k;
+        }
+        EXPECT_EQ(bins[k].y, ws->m_points[k].y);
+    }
+}
+
+TEST(UnbinnedProgressText, HasTheHouseLayout)
+{
+    EXPECT_EQ(UnbinnedProgressText(3, 200, {0.5, 1.25, -5.0}, {12.0, 0.0, 1e-5}),
+              "計算回数 3/200\n変数\t収束判定(％)\n"
+              "f=5.000000e-001\t1.200000e+001\n"
+              "b=1.250000e+000\t0.000000e+000\n"
+              "c=-5.000000e+000\t1.000000e-005\n");
+}
+
+class StoppingRule : public testing::TestWithParam<FitMethod> {};
+
+TEST_P(StoppingRule, StopsAtTheFirstIterationBelowThePercentage)
+{
+    auto ws = DrawnSamples(1000, 100, 11);
+    ws->m_initParam = {30.0, 2.0, 4.0, 1.0};
+    ws->m_convPercent = 0.5;
+    Status status;
+    MethodResult result;
+    std::vector<std::string> texts = Fit(*ws, GetParam(), status, result);
+    ASSERT_TRUE(status.ok()) << MessageText(status);
+    ASSERT_GE(texts.size(), 2u);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::vector<double> q = Percentages(texts[i]);
+        ASSERT_EQ(q.size(), GetParam() == FitMethod::Unbinned ? 3u : 4u);
+        bool below = true;
+        for (double v : q) below = below && v < 0.5;
+        EXPECT_EQ(below, i + 1 == texts.size()) << texts[i];
+    }
+    const std::string count = "計算回数 " + std::to_string(texts.size()) + "/200\n";
+    EXPECT_EQ(texts.back().substr(0, count.size()), count);
+}
+
+TEST_P(StoppingRule, LimitEndsTheFit)
+{
+    auto ws = DrawnSamples(1000, 100, 11);
+    ws->m_initParam = {30.0, 2.0, 4.0, 1.0};
+    ws->m_iterLimit = 1;
+    Status status;
+    MethodResult result;
+    EXPECT_EQ(Fit(*ws, GetParam(), status, result).size(), 1u);
+    EXPECT_EQ(status.code(), StatusCode::LimitReached);
+    ws->m_iterLimit = 0;
+    EXPECT_EQ(Fit(*ws, GetParam(), status, result).size(), 0u);
+    EXPECT_EQ(status.code(), StatusCode::LimitReached);
+}
+
+TEST_P(StoppingRule, StartWithoutLikelihoodDiverges)
+{
+    auto ws = DrawnSamples(1000, 100, 11);
+    ws->m_initParam = {30.0, 0.0, 4.0, 1.0};
+    Status status;
+    MethodResult result;
+    EXPECT_EQ(Fit(*ws, GetParam(), status, result).size(), 0u);
+    EXPECT_EQ(status.code(), StatusCode::Diverged);
+    EXPECT_EQ(result.m_statistics.m_unavailable, StatsUnavailable::NotFinite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, StoppingRule,
+                         testing::Values(FitMethod::Poisson, FitMethod::Unbinned),
+                         [](const testing::TestParamInfo<FitMethod>& info) {
+                             return std::string(FitMethodKey(info.param));
+                         });
+
+TEST(RunMethodFit, PoissonLiftsAStartBelowZero)
+{
+    // A baseline below zero makes μ negative far from the peak: no likelihood there.
+    auto ws = DrawnSamples(1000, 100, 5);
+    ws->m_initParam = {30.0, 1.0, 5.0, -3.0};
+    Status status;
+    MethodResult result;
+    Fit(*ws, FitMethod::Poisson, status, result);
+    EXPECT_TRUE(status.ok()) << MessageText(status);
+    EXPECT_NEAR(ws->m_param[2], 5.0, 0.2);
+}
+
+// ---- Unbinned: nothing depends on the bins but a and d, which scale with the width ----
+
+TEST(RunMethodFit, UnbinnedHeightAndBaselineScaleWithTheBinWidth)
+{
+    auto coarse = DrawnSamples(2000, 50, 3);
+    coarse->m_initParam = {60.0, 1.2, 4.8, 20.0};
+    auto fine = std::make_unique<FitWorkspace>(*coarse);
+    fine->m_binCount = 200;
+    ASSERT_EQ(CountHistogram(*fine), 1);
+    fine->m_initParam = {15.0, 1.2, 4.8, 5.0};  // the same curve over bins 4 times narrower
+    MethodResult r1, r2;
+    Status s1, s2;
+    std::vector<std::string> t1 = Fit(*coarse, FitMethod::Unbinned, s1, r1);
+    std::vector<std::string> t2 = Fit(*fine, FitMethod::Unbinned, s2, r2);
+    ASSERT_TRUE(s1.ok() && s2.ok());
+    EXPECT_EQ(t1, t2);  // f, b, c and their changes, digit for digit
+    EXPECT_EQ(Bits(*r1.m_fraction), Bits(*r2.m_fraction));
+    EXPECT_EQ(Bits(coarse->m_param[1]), Bits(fine->m_param[1]));
+    EXPECT_EQ(Bits(coarse->m_param[2]), Bits(fine->m_param[2]));
+    for (int k : {0, 3}) {
+        EXPECT_NEAR(fine->m_param[k], coarse->m_param[k] / 4.0, 1e-12 * coarse->m_param[k]);
+        EXPECT_NEAR(r2.m_statistics.m_uncertainty->m_standardError[k],
+                    r1.m_statistics.m_uncertainty->m_standardError[k] / 4.0,
+                    1e-12 * r1.m_statistics.m_uncertainty->m_standardError[k]);
+    }
+    // The curve holds all the samples: Σ over the bins of the curve is about n.
+    double total = 0.0;
+    for (int k = 0; k < 200; ++k) {
+        total += GaussModel((k + 0.5) * fine->m_xRange / 200 + fine->m_xMin, fine->m_param);
+    }
+    EXPECT_NEAR(total, 2000.0, 1.0);
+}
+
+}  // namespace
