@@ -83,3 +83,11 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
     }
     return Status::Error(StatusCode::Diverged);
 }
+
+Status FitCurveByMethod(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
+                        MethodResult& result)
+{
+    Status status = RunMethodFit(ws, method, progress, result);
+    if (status.ok()) ws.m_fitDone = 1;
+    return status;
+}

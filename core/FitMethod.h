@@ -65,6 +65,12 @@ struct MethodResult {
 Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
                     MethodResult& result);
 
+// RunMethodFit, and on its success m_fitDone = 1, so the graph draws the curve of
+// m_param; as FitCurve does for the least-squares fit alone. A failed or refused fit
+// leaves m_fitDone as it was.
+Status FitCurveByMethod(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
+                        MethodResult& result);
+
 // The uncertainty record of a covariance of a, b, c, d: standard errors, correlations,
 // and the errors of FWHM = 2√(2 ln 2)|b| and area = a|b|√(2π), propagated. Empty when
 // a variance is negative or a value is not finite.

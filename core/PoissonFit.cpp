@@ -163,6 +163,11 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, MethodResult
     std::vector<DataPoint> bins;
     Status collected = CollectCountedBins(ws, bins);
     if (!collected.ok()) return collected;
+    if (bins.empty()) {
+        // Nothing to fit, as for the least-squares fit without points.
+        result.m_statistics.m_unavailable = StatsUnavailable::TooFewPoints;
+        return Status::Error(StatusCode::Diverged);
+    }
 
     GaussParams param = ws.m_initParam;
     LiftStart(bins, param);

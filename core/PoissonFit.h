@@ -36,6 +36,7 @@ double PoissonLogLikelihood(const std::vector<DataPoint>& bins, const GaussParam
 // 2 Σ [μ − y + y ln(y/μ)], a bin with y = 0 adding 2μ.
 double PoissonDeviance(const std::vector<DataPoint>& bins, const GaussParams& p);
 
-// The fit (see RunMethodFit): CollectCountedBins' refusals, then the iteration from
-// m_initParam, writing m_param and filling `result`.
+// The fit (see RunMethodFit): CollectCountedBins' refusals, Diverged without an
+// iteration when there is no point at all, then the iteration from m_initParam, writing
+// m_param and filling `result`.
 Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, MethodResult& result);

@@ -197,6 +197,30 @@ TEST(RunMethodFit, LeastSquaresIsRunFitBitForBit)
     }
 }
 
+TEST(FitCurveByMethod, MarksTheCurveDoneOnSuccessOnly)
+{
+    auto ws = DrawnSamples(1000, 100, 11);
+    ws->m_initParam = {30.0, 2.0, 4.0, 1.0};
+    MethodResult result;
+    ws->m_iterLimit = 1;
+    EXPECT_EQ(FitCurveByMethod(*ws, FitMethod::Poisson, FitProgress(), result).code(),
+              StatusCode::LimitReached);
+    EXPECT_EQ(ws->m_fitDone, 0);
+    ws->m_iterLimit = 200;
+    EXPECT_TRUE(FitCurveByMethod(*ws, FitMethod::Unbinned, FitProgress(), result).ok());
+    EXPECT_EQ(ws->m_fitDone, 1);
+}
+
+TEST(RunMethodFit, PoissonWithoutPointsDiverges)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_fileFormat = kFormatPairs;
+    Status status;
+    MethodResult result;
+    EXPECT_TRUE(Fit(*ws, FitMethod::Poisson, status, result).empty());
+    EXPECT_EQ(status.code(), StatusCode::Diverged);
+}
+
 TEST(FitMethod, KeysReadBack)
 {
     for (FitMethod m : {FitMethod::LeastSquares, FitMethod::Poisson, FitMethod::Unbinned}) {
