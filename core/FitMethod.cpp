@@ -15,9 +15,12 @@ constexpr double kFwhmPerWidth = 2.3548200450309493;  // 2√(2 ln 2)
 const char* FitMethodKey(FitMethod method)
 {
     switch (method) {
-    case FitMethod::LeastSquares: return "ls";
-    case FitMethod::Poisson: return "poisson";
-    case FitMethod::Unbinned: return "unbinned";
+        case FitMethod::LeastSquares:
+            return "ls";
+        case FitMethod::Poisson:
+            return "poisson";
+        case FitMethod::Unbinned:
+            return "unbinned";
     }
     return "";
 }
@@ -69,17 +72,17 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
     result = MethodResult();
     result.m_method = method;
     switch (method) {
-    case FitMethod::LeastSquares: {
-        Status status = RunFit(ws, progress);
-        if (status.code() != StatusCode::TooMuchData) {
-            result.m_statistics = ComputeFitStatistics(ws, ws.m_param);
+        case FitMethod::LeastSquares: {
+            Status status = RunFit(ws, progress);
+            if (status.code() != StatusCode::TooMuchData) {
+                result.m_statistics = ComputeFitStatistics(ws, ws.m_param);
+            }
+            return status;
         }
-        return status;
-    }
-    case FitMethod::Poisson:
-        return RunPoissonFit(ws, progress, result);
-    case FitMethod::Unbinned:
-        return RunUnbinnedFit(ws, progress, result);
+        case FitMethod::Poisson:
+            return RunPoissonFit(ws, progress, result);
+        case FitMethod::Unbinned:
+            return RunUnbinnedFit(ws, progress, result);
     }
     return Status::Error(StatusCode::Diverged);
 }

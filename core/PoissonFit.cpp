@@ -50,8 +50,7 @@ public:
 
     double Value(const LikVector<4>& p) const { return PoissonNegLogLikelihood(m_bins, p); }
 
-    void Derivatives(const LikVector<4>& p, LikVector<4>& g, LikMatrix<4>& H,
-                     LikMatrix<4>& F) const
+    void Derivatives(const LikVector<4>& p, LikVector<4>& g, LikMatrix<4>& H, LikMatrix<4>& F) const
     {
         for (const DataPoint& bin : m_bins) {
             const ModelDerivatives m = Derive(bin.x, p);
@@ -95,8 +94,8 @@ Status CollectCountedBins(const FitWorkspace& ws, std::vector<DataPoint>& bins)
 {
     const int count = ws.m_pointCount;
     if (count > kPointLimit) return Status::TooMuch(kPointLimit);
-    const bool histogram = ws.m_fileFormat == kFormatSamples && ws.m_rawCount >= 1 &&
-                           ws.m_rawCount <= kRawCapacity;
+    const bool histogram =
+        ws.m_fileFormat == kFormatSamples && ws.m_rawCount >= 1 && ws.m_rawCount <= kRawCapacity;
     double xMin = 0.0, width = 0.0;
     if (histogram && count > 0) {
         xMin = ws.m_rawPoints[0].x;
@@ -173,9 +172,8 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, MethodResult
     LiftStart(bins, param);
     const PoissonObjective objective(bins);
     int iterations = 0;
-    const Status status = IterateLikelihood<4>(objective, param, ws.m_iterLimit,
-                                               ws.m_convPercent, progress, ProgressText,
-                                               iterations);
+    const Status status = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
+                                               progress, ProgressText, iterations);
     ws.m_param = param;
 
     result.m_logLikelihood = PoissonLogLikelihood(bins, param);

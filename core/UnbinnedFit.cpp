@@ -23,7 +23,10 @@ struct Mass {
     double Z, Zc, Zs, Zcc, Zcs, Zss;
 };
 
-double StandardNormal(double u) { return std::exp(-0.5 * u * u) / kSqrtTwoPi; }
+double StandardNormal(double u)
+{
+    return std::exp(-0.5 * u * u) / kSqrtTwoPi;
+}
 
 Mass GaussianMass(double c, double s, UnbinnedRange range)
 {
@@ -51,8 +54,7 @@ Mass GaussianMass(double c, double s, UnbinnedRange range)
 
 bool InDomain(const UnbinnedParams& p)
 {
-    return p[0] > 0.0 && p[0] < 1.0 && p[1] != 0.0 && std::isfinite(p[1]) &&
-           std::isfinite(p[2]);
+    return p[0] > 0.0 && p[0] < 1.0 && p[1] != 0.0 && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
 class UnbinnedObjective {
@@ -147,8 +149,7 @@ double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange 
     return std::isfinite(sum) ? sum : kInfinity;
 }
 
-GaussParams UnbinnedCurve(const UnbinnedParams& p, int count, double width,
-                          UnbinnedRange range)
+GaussParams UnbinnedCurve(const UnbinnedParams& p, int count, double width, UnbinnedRange range)
 {
     const double s = std::fabs(p[1]);
     const double Z = GaussianMass(p[2], s, range).Z;
@@ -198,9 +199,8 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResul
     UnbinnedParams theta = StartOf(ws.m_initParam, range);
     const UnbinnedObjective objective(samples, range);
     int iterations = 0;
-    const Status status = IterateLikelihood<3>(objective, theta, ws.m_iterLimit,
-                                               ws.m_convPercent, progress,
-                                               UnbinnedProgressText, iterations);
+    const Status status = IterateLikelihood<3>(objective, theta, ws.m_iterLimit, ws.m_convPercent,
+                                               progress, UnbinnedProgressText, iterations);
     const GaussParams curve = UnbinnedCurve(theta, count, width, range);
     ws.m_param = curve;
 
@@ -236,12 +236,11 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResul
         const Mass m = GaussianMass(theta[2], s, range);
         const double sign = std::signbit(theta[1]) ? -1.0 : 1.0;
         const double nw = static_cast<double>(count) * width;
-        const double J[4][3] = {
-            {nw / (m.Z * s * kSqrtTwoPi), sign * curve[0] * (-1.0 / s - m.Zs / m.Z),
-             -curve[0] * m.Zc / m.Z},
-            {0.0, 1.0, 0.0},
-            {0.0, 0.0, 1.0},
-            {-nw / (range.xMax - range.xMin), 0.0, 0.0}};
+        const double J[4][3] = {{nw / (m.Z * s * kSqrtTwoPi),
+                                 sign * curve[0] * (-1.0 / s - m.Zs / m.Z), -curve[0] * m.Zc / m.Z},
+                                {0.0, 1.0, 0.0},
+                                {0.0, 0.0, 1.0},
+                                {-nw / (range.xMax - range.xMin), 0.0, 0.0}};
         ParamMatrix propagated{};
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
@@ -253,8 +252,10 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResul
             }
         }
         st.m_uncertainty = UncertaintyOfCovariance(propagated, curve);
-        if (!st.m_uncertainty) reason = StatsUnavailable::NotFinite;
-        else result.m_fractionError = std::sqrt(covariance[0][0]);
+        if (!st.m_uncertainty)
+            reason = StatsUnavailable::NotFinite;
+        else
+            result.m_fractionError = std::sqrt(covariance[0][0]);
     }
     st.m_unavailable = reason;
     return status;

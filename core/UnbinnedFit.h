@@ -48,8 +48,7 @@ double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange 
                                 const UnbinnedParams& p);
 
 // The a, b, c, d of the curve over bins of width `width` for n samples.
-GaussParams UnbinnedCurve(const UnbinnedParams& p, int count, double width,
-                          UnbinnedRange range);
+GaussParams UnbinnedCurve(const UnbinnedParams& p, int count, double width, UnbinnedRange range);
 
 // The progress text of one iteration (the form above).
 std::string UnbinnedProgressText(int iteration, int limit, const UnbinnedParams& param,

@@ -48,7 +48,12 @@ struct Size {
 // Running sums of one figure.
 struct Moments {
     double n = 0, sum = 0, squares = 0;
-    void Add(double v) { n += 1; sum += v; squares += v * v; }
+    void Add(double v)
+    {
+        n += 1;
+        sum += v;
+        squares += v * v;
+    }
     double Mean() const { return sum / n; }
     double Sd() const { return std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1))); }
 };
@@ -75,8 +80,7 @@ void Draw(std::mt19937_64& random, int count, FitWorkspace& ws)
     CountHistogram(ws);
 }
 
-void Record(const FitWorkspace& ws, const Status& status, const MethodResult& result,
-            Tally& tally)
+void Record(const FitWorkspace& ws, const Status& status, const MethodResult& result, Tally& tally)
 {
     const auto& u = result.m_statistics.m_uncertainty;
     if (!status.ok() || !u) {
@@ -93,8 +97,7 @@ void Record(const FitWorkspace& ws, const Status& status, const MethodResult& re
     }
 }
 
-const FitMethod kMethods[3] = {FitMethod::LeastSquares, FitMethod::Poisson,
-                               FitMethod::Unbinned};
+const FitMethod kMethods[3] = {FitMethod::LeastSquares, FitMethod::Poisson, FitMethod::Unbinned};
 
 void Study(Size size, int toys, unsigned long long seed, double conv, Tally (&tallies)[3])
 {
@@ -117,18 +120,19 @@ void Study(Size size, int toys, unsigned long long seed, double conv, Tally (&ta
 void PrintTable(Size size, int toys, const Tally (&tallies)[3])
 {
     std::printf("\n%d samples, %d bins, %d toys\n\n", size.samples, size.bins, toys);
-    std::printf("| method | lost | pull c: mean | sd | pull b: mean | sd | Δb | "
-                "sd(ĉ)/σc | sd(b̂)/σb | bias c | bias b |\n");
+    std::printf(
+        "| method | lost | pull c: mean | sd | pull b: mean | sd | Δb | "
+        "sd(ĉ)/σc | sd(b̂)/σb | bias c | bias b |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     const double reference = tallies[2].pull[1].Mean();
     for (int m = 0; m < 3; ++m) {
         const Tally& t = tallies[m];
-        std::printf("| %s | %d | %+.3f | %.3f | %+.3f | %.3f | %+.3f | %.3f | %.3f | %+.4f | %+.4f |\n",
-                    FitMethodKey(kMethods[m]), t.lost, t.pull[0].Mean(), t.pull[0].Sd(),
-                    t.pull[1].Mean(), t.pull[1].Sd(), t.pull[1].Mean() - reference,
-                    t.estimate[0].Sd() / t.error[0].Mean(),
-                    t.estimate[1].Sd() / t.error[1].Mean(), t.estimate[0].Mean() - kTrueCentre,
-                    t.estimate[1].Mean() - kTrueWidth);
+        std::printf(
+            "| %s | %d | %+.3f | %.3f | %+.3f | %.3f | %+.3f | %.3f | %.3f | %+.4f | %+.4f |\n",
+            FitMethodKey(kMethods[m]), t.lost, t.pull[0].Mean(), t.pull[0].Sd(), t.pull[1].Mean(),
+            t.pull[1].Sd(), t.pull[1].Mean() - reference, t.estimate[0].Sd() / t.error[0].Mean(),
+            t.estimate[1].Sd() / t.error[1].Mean(), t.estimate[0].Mean() - kTrueCentre,
+            t.estimate[1].Mean() - kTrueWidth);
     }
 }
 
@@ -175,8 +179,9 @@ int main(int argc, char** argv)
         } else if (i + 1 < argc && arg == "--conv") {
             conv = std::strtod(argv[++i], nullptr);
         } else {
-            std::fprintf(stderr, "usage: method_study [--toys N] [--seed S] [--conv PERCENT] "
-                                 "[--check]\n");
+            std::fprintf(stderr,
+                         "usage: method_study [--toys N] [--seed S] [--conv PERCENT] "
+                         "[--check]\n");
             return 2;
         }
     }

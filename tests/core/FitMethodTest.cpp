@@ -1,12 +1,12 @@
 #include "FitMethod.h"
 
+#include "../TestFiles.h"
 #include "CountHistogram.h"
 #include "DataFileReader.h"
 #include "Messages.h"
 #include "PoissonFit.h"
 #include "StartEstimate.h"
 #include "UnbinnedFit.h"
-#include "../TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ std::vector<std::string> Fit(FitWorkspace& ws, FitMethod method, Status& status,
                              MethodResult& result)
 {
     std::vector<std::string> texts;
-    status = RunMethodFit(ws, method, [&](const std::string& t) { texts.push_back(t); },
-                          result);
+    status = RunMethodFit(
+        ws, method, [&](const std::string& t) { texts.push_back(t); }, result);
     return texts;
 }
 
@@ -94,7 +94,7 @@ std::unique_ptr<FitWorkspace> DrawnSamples(int count, int bins, unsigned seed)
 struct ReferenceCase {
     const char* name;  // data set
     FitMethod method;
-    int bins;          // 0: counted pairs
+    int bins;  // 0: counted pairs
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* os)
@@ -163,14 +163,13 @@ std::string ReferenceName(const testing::TestParamInfo<ReferenceCase>& info)
            (c.bins ? "_" + std::to_string(c.bins) + "bins" : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MethodReference,
-    testing::Values(ReferenceCase{"peak300", FitMethod::Poisson, 50},
-                    ReferenceCase{"peak300", FitMethod::Unbinned, 50},
-                    ReferenceCase{"peak3000", FitMethod::Poisson, 500},
-                    ReferenceCase{"peak3000", FitMethod::Unbinned, 500},
-                    ReferenceCase{"counts", FitMethod::Poisson, 0}),
-    ReferenceName);
+INSTANTIATE_TEST_SUITE_P(Cases, MethodReference,
+                         testing::Values(ReferenceCase{"peak300", FitMethod::Poisson, 50},
+                                         ReferenceCase{"peak300", FitMethod::Unbinned, 50},
+                                         ReferenceCase{"peak3000", FitMethod::Poisson, 500},
+                                         ReferenceCase{"peak3000", FitMethod::Unbinned, 500},
+                                         ReferenceCase{"counts", FitMethod::Poisson, 0}),
+                         ReferenceName);
 
 // ---- Least squares through the entry point ----
 
@@ -181,8 +180,7 @@ TEST(RunMethodFit, LeastSquaresIsRunFitBitForBit)
         ws->m_initParam = EstimateStart(*ws);
         auto twin = std::make_unique<FitWorkspace>(*ws);
         std::vector<std::string> expected;
-        const Status plain =
-            RunFit(*twin, [&](const std::string& t) { expected.push_back(t); });
+        const Status plain = RunFit(*twin, [&](const std::string& t) { expected.push_back(t); });
         Status status;
         MethodResult result;
         std::vector<std::string> texts = Fit(*ws, FitMethod::LeastSquares, status, result);
@@ -243,7 +241,10 @@ struct RefusalCase {
     StatusCode code;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 
@@ -282,19 +283,20 @@ std::vector<DataPoint> CountsWith(double y)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
-    testing::Values(
-        RefusalCase{"PoissonFraction", FitMethod::Poisson, CountsWith(1.5),
-                    StatusCode::CountsNotWhole},
-        RefusalCase{"PoissonNegative", FitMethod::Poisson, CountsWith(-1.0),
-                    StatusCode::CountsNotWhole},
-        RefusalCase{"PoissonNotANumber", FitMethod::Poisson, CountsWith(std::nan("")),
-                    StatusCode::CountsNotWhole},
-        RefusalCase{"PoissonInfinite", FitMethod::Poisson, CountsWith(HUGE_VAL),
-                    StatusCode::CountsNotWhole},
-        RefusalCase{"UnbinnedOnPairs", FitMethod::Unbinned, CountsWith(2.0),
-                    StatusCode::SamplesOnly},
-        RefusalCase{"UnbinnedOnEqualSamples", FitMethod::Unbinned, {},
-                    StatusCode::SamplesAllEqual}),
+    testing::Values(RefusalCase{"PoissonFraction", FitMethod::Poisson, CountsWith(1.5),
+                                StatusCode::CountsNotWhole},
+                    RefusalCase{"PoissonNegative", FitMethod::Poisson, CountsWith(-1.0),
+                                StatusCode::CountsNotWhole},
+                    RefusalCase{"PoissonNotANumber", FitMethod::Poisson, CountsWith(std::nan("")),
+                                StatusCode::CountsNotWhole},
+                    RefusalCase{"PoissonInfinite", FitMethod::Poisson, CountsWith(HUGE_VAL),
+                                StatusCode::CountsNotWhole},
+                    RefusalCase{"UnbinnedOnPairs", FitMethod::Unbinned, CountsWith(2.0),
+                                StatusCode::SamplesOnly},
+                    RefusalCase{"UnbinnedOnEqualSamples",
+                                FitMethod::Unbinned,
+                                {},
+                                StatusCode::SamplesAllEqual}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(RunMethodFit, RefusalsHaveTheirTexts)
@@ -432,6 +434,81 @@ TEST(RunMethodFit, PoissonLiftsAStartBelowZero)
     EXPECT_TRUE(status.ok()) << MessageText(status);
     EXPECT_NEAR(ws->m_param[2], 5.0, 0.2);
 }
+
+// ---- Awkward data ends as any fit ends, within the limit ----
+
+struct AwkwardCase {
+    const char* name;
+    FitMethod method;
+    std::vector<double> samples;  // raw samples, counted into 20 bins
+    GaussParams init;
+};
+
+class Awkward : public testing::TestWithParam<AwkwardCase> {};
+
+TEST_P(Awkward, EndsWithinTheLimit)
+{
+    const AwkwardCase& c = GetParam();
+    auto ws = std::make_unique<FitWorkspace>();
+    std::vector<double> xs = c.samples;
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i < xs.size(); ++i) ws->m_rawPoints[i] = {xs[i], 0.0};
+    ws->m_rawCount = static_cast<int>(xs.size());
+    ws->m_binCount = 20;
+    ASSERT_EQ(CountHistogram(*ws), 1);
+    ws->m_initParam = c.init;
+    ws->m_iterLimit = 50;
+    Status status;
+    MethodResult result;
+    std::vector<std::string> texts = Fit(*ws, c.method, status, result);
+    EXPECT_LE(texts.size(), 50u);
+    EXPECT_TRUE(status.ok() || status.code() == StatusCode::LimitReached ||
+                status.code() == StatusCode::Diverged)
+        << MessageText(status);
+    if (status.ok()) {
+        for (double v : ws->m_param) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+std::vector<double> Repeat(std::vector<double> values, int times)
+{
+    std::vector<double> out;
+    for (int t = 0; t < times; ++t) out.insert(out.end(), values.begin(), values.end());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Awkward,
+    testing::Values(
+        AwkwardCase{
+            "TwoValuesPoisson", FitMethod::Poisson, Repeat({1.0, 2.0}, 10), {5.0, 0.5, 1.5, 1.0}},
+        AwkwardCase{
+            "TwoValuesUnbinned", FitMethod::Unbinned, Repeat({1.0, 2.0}, 10), {5.0, 0.5, 1.5, 1.0}},
+        AwkwardCase{"FlatPoisson",
+                    FitMethod::Poisson,
+                    Repeat({0.1, 0.3, 0.5, 0.7, 0.9}, 8),
+                    {1.0, 1.0, 0.0, 0.0}},
+        AwkwardCase{"FlatUnbinned",
+                    FitMethod::Unbinned,
+                    Repeat({0.1, 0.3, 0.5, 0.7, 0.9}, 8),
+                    {1.0, 1.0, 0.0, 0.0}},
+        AwkwardCase{"FarStartPoisson",
+                    FitMethod::Poisson,
+                    Repeat({4.9, 5.0, 5.1, 3.0, 7.0}, 6),
+                    {1e6, 1e-3, -1e4, 1e6}},
+        AwkwardCase{"FarStartUnbinned",
+                    FitMethod::Unbinned,
+                    Repeat({4.9, 5.0, 5.1, 3.0, 7.0}, 6),
+                    {1e6, 1e-3, -1e4, 1e6}},
+        AwkwardCase{"HugeRangeUnbinned",
+                    FitMethod::Unbinned,
+                    {-1e300, 0.0, 1.0, 1e300},
+                    {1.0, 1.0, 0.0, 1.0}},
+        AwkwardCase{"TinyWidthUnbinned",
+                    FitMethod::Unbinned,
+                    Repeat({1.0, 1.0 + 1e-12}, 5),
+                    {1.0, 1e-13, 1.0, 1.0}}),
+    [](const testing::TestParamInfo<AwkwardCase>& info) { return info.param.name; });
 
 // ---- Unbinned: nothing depends on the bins but a and d, which scale with the width ----
 
