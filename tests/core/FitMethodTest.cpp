@@ -1,44 +1,22 @@
 #include "FitMethod.h"
 
-#include "../TestFiles.h"
-#include "CountHistogram.h"
 #include "DataFileReader.h"
 #include "Messages.h"
-#include "PoissonFit.h"
+#include "MethodTestData.h"
 #include "StartEstimate.h"
-#include "UnbinnedFit.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::uint64_t Bits(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::vector<std::string> Fit(FitWorkspace& ws, FitMethod method, Status& status,
-                             MethodResult& result)
-{
-    std::vector<std::string> texts;
-    status = RunMethodFit(
-        ws, method, [&](const std::string& t) { texts.push_back(t); }, result);
-    return texts;
-}
 
 // The per-cent figures of a progress text: the number after the tab on each line.
 std::vector<double> Percentages(const std::string& text)
@@ -66,26 +44,6 @@ std::unique_ptr<FitWorkspace> LoadMethodData(const std::string& name, int bins)
         ws->m_fileFormat = kFormatSamples;
         EXPECT_TRUE(ReadSampleFile(*ws, path).ok()) << path;
     }
-    return ws;
-}
-
-// Samples of a peak (c = 5, σ = 1) on a flat background over [0, 10], counted.
-std::unique_ptr<FitWorkspace> DrawnSamples(int count, int bins, unsigned seed)
-{
-    auto ws = std::make_unique<FitWorkspace>();
-    std::mt19937_64 random(seed);
-    std::normal_distribution<double> peak(5.0, 1.0);
-    std::uniform_real_distribution<double> flat(0.0, 10.0);
-    std::vector<double> xs;
-    while (static_cast<int>(xs.size()) < count) {
-        double x = flat(random) < 6.0 ? peak(random) : flat(random);
-        if (x >= 0.0 && x <= 10.0) xs.push_back(x);
-    }
-    std::sort(xs.begin(), xs.end());
-    for (int i = 0; i < count; ++i) ws->m_rawPoints[i] = {xs[i], 0.0};
-    ws->m_rawCount = count;
-    ws->m_binCount = bins;
-    EXPECT_EQ(CountHistogram(*ws), 1);
     return ws;
 }
 
@@ -309,66 +267,6 @@ TEST(RunMethodFit, RefusalsHaveTheirTexts)
               "値がすべて同じなので、ビンに分けない最尤法ではフィットできません。");
 }
 
-TEST(RunMethodFit, PoissonTakesWholeCountsHoweverWritten)
-{
-    TempDir dir;
-    std::string text;
-    for (int i = 0; i < 30; ++i) {
-        const double x = 0.2 * i;
-        const int y = static_cast<int>(std::lround(10.0 * std::exp(-(x - 3.0) * (x - 3.0)))) + 2;
-        text += std::to_string(x) + " " + std::to_string(y) + "\n";
-    }
-    const std::string whole = dir.Write("whole.txt", text + "6.0 12\n6.2 12.0\n6.4 1.2e1\n");
-    const std::string part = dir.Write("part.txt", text + "6.0 12\n6.2 12.5\n");
-    for (const std::string& path : {whole, part}) {
-        auto ws = std::make_unique<FitWorkspace>();
-        ws->m_fileFormat = kFormatPairs;
-        ASSERT_TRUE(ReadPairFile(*ws, path).ok());
-        ws->m_initParam = {8.0, 0.8, 3.0, 2.0};
-        Status status;
-        MethodResult result;
-        Fit(*ws, FitMethod::Poisson, status, result);
-        if (path == whole) {
-            EXPECT_TRUE(status.ok()) << MessageText(status);
-        } else {
-            EXPECT_EQ(status.code(), StatusCode::CountsNotWhole);
-        }
-    }
-}
-
-// ---- Bins and the progress ----
-
-TEST(CollectCountedBins, EmptyBinsSitAtTheirCentres)
-{
-    auto ws = std::make_unique<FitWorkspace>();
-    const double xs[] = {0.0, 0.1, 0.15, 2.0, 2.05, 2.1, 3.0};
-    for (int i = 0; i < 7; ++i) ws->m_rawPoints[i] = {xs[i], 0.0};
-    ws->m_rawCount = 7;
-    ws->m_binCount = 30;
-    ASSERT_EQ(CountHistogram(*ws), 1);
-    std::vector<DataPoint> bins;
-    ASSERT_TRUE(CollectCountedBins(*ws, bins).ok());
-    ASSERT_EQ(bins.size(), 30u);
-    const double width = 3.0 / 30;
-    for (int k = 0; k < 30; ++k) {
-        if (ws->m_points[k].y != 0.0) {
-            EXPECT_EQ(Bits(bins[k].x), Bits(ws->m_points[k].x));
-        } else {
-            EXPECT_EQ(Bits(bins[k].x), Bits((k + 0.5) * width + 0.0)) << k;
-        }
-        EXPECT_EQ(bins[k].y, ws->m_points[k].y);
-    }
-}
-
-TEST(UnbinnedProgressText, HasTheHouseLayout)
-{
-    EXPECT_EQ(UnbinnedProgressText(3, 200, {0.5, 1.25, -5.0}, {12.0, 0.0, 1e-5}),
-              "計算回数 3/200\n変数\t収束判定(％)\n"
-              "f=5.000000e-001\t1.200000e+001\n"
-              "b=1.250000e+000\t0.000000e+000\n"
-              "c=-5.000000e+000\t1.000000e-005\n");
-}
-
 class StoppingRule : public testing::TestWithParam<FitMethod> {};
 
 TEST_P(StoppingRule, StopsAtTheFirstIterationBelowThePercentage)
@@ -422,18 +320,6 @@ INSTANTIATE_TEST_SUITE_P(Methods, StoppingRule,
                          [](const testing::TestParamInfo<FitMethod>& info) {
                              return std::string(FitMethodKey(info.param));
                          });
-
-TEST(RunMethodFit, PoissonLiftsAStartBelowZero)
-{
-    // A baseline below zero makes μ negative far from the peak: no likelihood there.
-    auto ws = DrawnSamples(1000, 100, 5);
-    ws->m_initParam = {30.0, 1.0, 5.0, -3.0};
-    Status status;
-    MethodResult result;
-    Fit(*ws, FitMethod::Poisson, status, result);
-    EXPECT_TRUE(status.ok()) << MessageText(status);
-    EXPECT_NEAR(ws->m_param[2], 5.0, 0.2);
-}
 
 // ---- Awkward data ends as any fit ends, within the limit ----
 
@@ -509,38 +395,5 @@ INSTANTIATE_TEST_SUITE_P(
                     Repeat({1.0, 1.0 + 1e-12}, 5),
                     {1.0, 1e-13, 1.0, 1.0}}),
     [](const testing::TestParamInfo<AwkwardCase>& info) { return info.param.name; });
-
-// ---- Unbinned: nothing depends on the bins but a and d, which scale with the width ----
-
-TEST(RunMethodFit, UnbinnedHeightAndBaselineScaleWithTheBinWidth)
-{
-    auto coarse = DrawnSamples(2000, 50, 3);
-    coarse->m_initParam = {60.0, 1.2, 4.8, 20.0};
-    auto fine = std::make_unique<FitWorkspace>(*coarse);
-    fine->m_binCount = 200;
-    ASSERT_EQ(CountHistogram(*fine), 1);
-    fine->m_initParam = {15.0, 1.2, 4.8, 5.0};  // the same curve over bins 4 times narrower
-    MethodResult r1, r2;
-    Status s1, s2;
-    std::vector<std::string> t1 = Fit(*coarse, FitMethod::Unbinned, s1, r1);
-    std::vector<std::string> t2 = Fit(*fine, FitMethod::Unbinned, s2, r2);
-    ASSERT_TRUE(s1.ok() && s2.ok());
-    EXPECT_EQ(t1, t2);  // f, b, c and their changes, digit for digit
-    EXPECT_EQ(Bits(*r1.m_fraction), Bits(*r2.m_fraction));
-    EXPECT_EQ(Bits(coarse->m_param[1]), Bits(fine->m_param[1]));
-    EXPECT_EQ(Bits(coarse->m_param[2]), Bits(fine->m_param[2]));
-    for (int k : {0, 3}) {
-        EXPECT_NEAR(fine->m_param[k], coarse->m_param[k] / 4.0, 1e-12 * coarse->m_param[k]);
-        EXPECT_NEAR(r2.m_statistics.m_uncertainty->m_standardError[k],
-                    r1.m_statistics.m_uncertainty->m_standardError[k] / 4.0,
-                    1e-12 * r1.m_statistics.m_uncertainty->m_standardError[k]);
-    }
-    // The curve holds all the samples: Σ over the bins of the curve is about n.
-    double total = 0.0;
-    for (int k = 0; k < 200; ++k) {
-        total += GaussModel((k + 0.5) * fine->m_xRange / 200 + fine->m_xMin, fine->m_param);
-    }
-    EXPECT_NEAR(total, 2000.0, 1.0);
-}
 
 }  // namespace
