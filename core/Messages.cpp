@@ -25,6 +25,12 @@ std::string MessageText(const Status& status)
         return "計算が発散しました。\n初期値を変えてください。";
     case StatusCode::WriteFailed:
         return "ファイルに書き込めませんでした";
+    case StatusCode::CountsNotWhole:
+        return "ポアソン最尤法でフィットできるのは、y がすべて 0 以上の整数のデータだけです。";
+    case StatusCode::SamplesOnly:
+        return "ビンに分けない最尤法は、y データ（まだカウントしていないもの）にしか使えません。";
+    case StatusCode::SamplesAllEqual:
+        return "値がすべて同じなので、ビンに分けない最尤法ではフィットできません。";
     }
     return std::string();
 }

@@ -18,6 +18,9 @@ enum class StatusCode {
     LimitReached,     // the fit did not converge before the iteration limit
     Diverged,         // the fit ended with a parameter that is not finite
     WriteFailed,      // writing, closing or replacing the result file failed
+    CountsNotWhole,   // the Poisson fit needs every y a whole number >= 0
+    SamplesOnly,      // the unbinned fit needs raw samples, not counted pairs
+    SamplesAllEqual,  // the unbinned fit needs samples that are not all equal
 };
 
 class Status {
