@@ -100,6 +100,18 @@ std::vector<OptionSpec> BuildTable()
              o.estimateStart = false;
              return true;
          }},
+        {'\0', "method", "ls|poisson|unbinned",
+         "フィットのしかた\n"
+         "ls:       最小二乗法 (y が 0 の点は使わない)\n"
+         "poisson:  ポアソン最尤法 (空の区間も使う。y は 0 以上の整数)\n"
+         "unbinned: ビンに分けない最尤法 (y データだけ)",
+         FitMethodKey(defaults.method),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!FitMethodFromKey(v, o.method)) {
+                 return Fail(e, "--method は ls か poisson か unbinned です: " + std::string(v));
+             }
+             return true;
+         }},
         {'m', "limit", "N", "計算限界", Text(defaults.iterLimit),
          [](std::string_view v, FitOptions& o, std::string& e) {
              if (!ParseWholeInt(v, o.iterLimit)) {

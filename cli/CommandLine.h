@@ -16,6 +16,7 @@
 // are refused in favour of --output-dir and --plot-dir.
 #pragma once
 
+#include "FitMethod.h"
 #include "FitWorkspace.h"
 
 #include <array>
@@ -28,6 +29,7 @@ struct FitOptions {
     int binCount = kDefaultBinCount;
     std::array<double, 4> initParam = kDefaultInitParam;
     bool estimateStart = false;  // --init auto: the start is estimated from the data
+    FitMethod method = FitMethod::LeastSquares;
     int iterLimit = kDefaultIterLimit;
     double convPercent = kDefaultConvPercent;
     std::string outputPath;  // empty: no result file

@@ -1,5 +1,7 @@
 #include "FileFit.h"
 
+#include "FitMethod.h"
+
 #include "DrawGraph.h"
 #include "FileReplacer.h"
 #include "FitStatistics.h"
@@ -100,24 +102,38 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
     }
     record.start = ws.m_initParam;
 
-    // As FitCurve does, in the worker's own tables.
-    Status fitted = RunFit(
-        ws,
-        [&](const std::string& text) {
-            ++record.iterations;
-            if (progress) progress(text);
-        },
-        *worker.tables);
+    const FitProgress counted = [&](const std::string& text) {
+        ++record.iterations;
+        if (progress) progress(text);
+    };
+    record.method = options.method;
+    Status fitted;
+    if (options.method == FitMethod::LeastSquares) {
+        // As FitCurve does, in the worker's own tables.
+        fitted = RunFit(ws, counted, *worker.tables);
+        record.statistics = ComputeFitStatistics(ws, ws.m_param);
+    } else {
+        MethodResult result;
+        fitted = RunMethodFit(ws, options.method, counted, result);
+        record.statistics = result.m_statistics;
+        record.logLikelihood = result.m_logLikelihood;
+        record.deviance = result.m_deviance;
+        record.fraction = result.m_fraction;
+        record.fractionError = result.m_fractionError;
+    }
     if (fitted.ok()) ws.m_fitDone = 1;
 
     record.outcome = OutcomeOf(fitted);
     record.message = MessageText(fitted);
     record.parameters = ws.m_param;
-    record.statistics = ComputeFitStatistics(ws, ws.m_param);
     if (!fitted.ok()) {
         fit.failures.push_back(fitted);
-        // More points than a fit takes: the file is refused, nothing is drawn or saved.
-        if (fitted.code() == StatusCode::TooMuchData) {
+        // Data the method cannot fit (more points than a fit takes, counts that are not
+        // whole, pairs for the unbinned fit): the file is refused, nothing is drawn or
+        // saved.
+        if (record.outcome == RunOutcome::Refused) {
+            record.parameters.reset();
+            record.statistics.reset();
             fit.exitCode = kExitTrouble;
             return fit;
         }

@@ -70,6 +70,11 @@ Json RecordObject(const RunRecord& r)
     j["not_available"] = s != nullptr && s->m_unavailable
                              ? Json(StatsUnavailableKey(*s->m_unavailable))
                              : Json(nullptr);
+    j["method"] = FitMethodKey(r.method);
+    j["log_likelihood"] = Number(r.logLikelihood);
+    j["deviance"] = Number(r.deviance);
+    j["fraction"] = Number(r.fraction);
+    j["fraction_error"] = Number(r.fractionError);
     return j;
 }
 

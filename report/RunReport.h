@@ -5,7 +5,9 @@
 // The keys are the report's interface and stay as they are: file, layout, bins, points,
 // start, start_estimated, outcome, message, iterations, parameters, standard_errors,
 // correlation, ssr, dof, reduced_chi_square, r_squared, fwhm, fwhm_error, area,
-// area_error, not_available. Parameter objects are keyed "a", "b", "c", "d"; the
+// area_error, not_available, method ("ls", "poisson", "unbinned"), log_likelihood,
+// deviance (null for ls), fraction and fraction_error (the unbinned fit's share of the
+// peak, null for the others). Parameter objects are keyed "a", "b", "c", "d"; the
 // correlation is a 4 × 4 array in that order. A value that does not exist (no bins for
 // pairs, no standard errors when not available, a number that is not finite) is null in
 // JSON and an empty field in TSV.
@@ -16,6 +18,7 @@
 // text is written as \\, \t, \n or \r.
 #pragma once
 
+#include "FitMethod.h"
 #include "FitStatistics.h"
 #include "GaussFit.h"
 
@@ -36,6 +39,12 @@ struct RunRecord {
     // The last state; absent for a file that was refused.
     std::optional<GaussParams> parameters;
     std::optional<FitStatistics> statistics;
+    // The likelihood fits' own figures.
+    FitMethod method = FitMethod::LeastSquares;
+    std::optional<double> logLikelihood;
+    std::optional<double> deviance;
+    std::optional<double> fraction;
+    std::optional<double> fractionError;
 };
 
 // The outcome's key: "converged", "limit", "diverged" or "refused".

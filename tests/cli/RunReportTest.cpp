@@ -18,7 +18,7 @@ const char* const kKeys[] = {
     "start_estimated", "outcome", "message",   "iterations",      "parameters",
     "standard_errors", "correlation", "ssr",   "dof",             "reduced_chi_square",
     "r_squared",  "fwhm",        "fwhm_error", "area",            "area_error",
-    "not_available"};
+    "not_available", "method", "log_likelihood", "deviance", "fraction", "fraction_error"};
 
 // A fitted record of the given points: the statistics of a real fit.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -157,7 +157,8 @@ TEST(RunReport, TsvRowMatchesItsHeader)
                           "start_d", "start_estimated", "outcome", "message", "iterations",
                           "a", "b", "c", "d", "a_error", "b_error", "c_error", "d_error", "ssr",
                           "dof", "reduced_chi_square", "r_squared", "fwhm", "fwhm_error",
-                          "area", "area_error", "not_available"}));
+                          "area", "area_error", "not_available", "method", "log_likelihood",
+                          "deviance", "fraction", "fraction_error"}));
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -243,6 +244,56 @@ TEST(KurvalinFitReport, IsWrittenWhateverTheOutcome)
         RunFitTool(dir, {"--report", dir.File("no/r.json"), "-l", "pairs", "-q", data});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_EQ(unwritable.err, "kurvalin-fit: ファイルが開けませんでした\n");
+}
+
+// The likelihood fits through kurvalin-fit: their keys in the report, and the data they
+// refuse.
+TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
+{
+    TempDir dir;
+    const std::string samples = KURVALIN_SOURCE_DIR "/examples/samples.txt";
+    const std::string pairs = dir.Write("peak.txt", PairsText(Peak(100)));
+    const std::string counts = dir.Write("counts.txt", "1 0\n2 3\n3 9\n4 12\n5 8\n6 2\n7 1\n8 0\n");
+
+    ToolRun ls = RunFitTool(dir, {"-i", "auto", "--report", "-", samples});
+    const Json j = Json::parse(ls.out);
+    EXPECT_EQ(j["method"], "ls");
+    EXPECT_TRUE(j["log_likelihood"].is_null());
+    EXPECT_TRUE(j["fraction"].is_null());
+
+    ToolRun poisson = RunFitTool(dir, {"-i", "auto", "--method", "poisson", "--report", "-", samples});
+    EXPECT_EQ(poisson.exitCode, 0) << poisson.err;
+    const Json p = Json::parse(poisson.out);
+    EXPECT_EQ(p["method"], "poisson");
+    EXPECT_EQ(p["points"], 500);  // every bin, empty ones included
+    EXPECT_TRUE(p["log_likelihood"].is_number());
+    EXPECT_TRUE(p["deviance"].is_number());
+    EXPECT_TRUE(p["standard_errors"]["c"].is_number());
+
+    ToolRun unbinned = RunFitTool(dir, {"-i", "auto", "--method", "unbinned", "--report", "-", samples});
+    EXPECT_EQ(unbinned.exitCode, 0) << unbinned.err;
+    const Json u = Json::parse(unbinned.out);
+    EXPECT_GT(u["fraction"].get<double>(), 0.0);
+    EXPECT_LT(u["fraction"].get<double>(), 1.0);
+    EXPECT_TRUE(u["fraction_error"].is_number());
+
+    ToolRun whole = RunFitTool(dir, {"-l", "pairs", "-i", "auto", "--method", "poisson", "-q", counts});
+    EXPECT_NE(whole.exitCode, 2) << whole.err;
+
+    const struct {
+        std::vector<std::string> args;
+    } refusals[] = {
+        {{"-l", "pairs", "--method", "poisson", "--report", "-", pairs}},
+        {{"-l", "pairs", "--method", "unbinned", "--report", "-", counts}},
+    };
+    for (const auto& c : refusals) {
+        ToolRun run = RunFitTool(dir, c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        const Json r = Json::parse(run.out);
+        EXPECT_EQ(r["outcome"], "refused");
+        EXPECT_TRUE(r["parameters"].is_null());
+        EXPECT_EQ(run.err, "kurvalin-fit: " + r["message"].get<std::string>() + "\n");
+    }
 }
 
 }  // namespace
