@@ -4,8 +4,8 @@
 // argument can hold one), at most 64 of them.
 //
 // Properties: the parser is a pure function (a second parse of the same arguments gives
-// the same answer, options and message); a refusal gives a one-line reason; an accepted
-// command line either asks for help or the version, or names a data file and keeps
+// the same answer, options and message); a refusal gives a reason, of one line unless it
+// quotes an argument that holds a line end; an accepted command line either asks for help or the version, or names a data file and keeps
 // every setting within what the options allow (the layout, the bin count, the plot's
 // size, the report's format).
 #include "FuzzCheck.h"
@@ -54,7 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "two parses of the same arguments differ");
 
     if (!ok) {
-        FUZZ_CHECK(!firstError.empty() && firstError.find('\n') == std::string::npos,
+        // A reason quotes the argument it is about as written, so it takes a second line
+        // only when an argument holds a line end.
+        bool argumentWithLineEnd = false;
+        for (const std::string& arg : args) {
+            argumentWithLineEnd = argumentWithLineEnd || arg.find('\n') != std::string::npos;
+        }
+        FUZZ_CHECK(!firstError.empty() &&
+                       (argumentWithLineEnd || firstError.find('\n') == std::string::npos),
                    "a refusal without a one-line reason: '%s'", firstError.c_str());
         return 0;
     }

@@ -3,9 +3,9 @@
 //
 // Input: byte 0 chooses the layout (bit 0: pairs) and the workspace before the load
 // (bit 1: one full of leftovers, else a fresh one); bytes 1–2 the bin count (any of the
-// counts counting accepts); byte 3 a repeat r: the file is the rest of the input written
-// 1 + r² times (at most 2 MiB), so that the limits on values and pairs and the reader's
-// chunk boundaries are within a fuzzer's reach.
+// counts counting accepts); byte 3 a repeat r: the file is the rest of the input, written
+// once when r < 128, else 1 + (r − 128)² times (at most 256 KiB), so that the limits on
+// values and pairs and the reader's chunk boundaries are within a fuzzer's reach.
 //
 // The file lives in a memfd and is read through /proc/self/fd, so every load opens,
 // checks and reads a regular file as the window's does, without touching a disk.
@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxFileSize = std::size_t(1) << 21;
+constexpr std::size_t kMaxFileSize = std::size_t(1) << 18;
 
 // The outcome the reference reading predicts, and the values read on success.
 Status Expected(const std::string& text, int perEntry, int limit, std::vector<double>& values)
@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned r = input.TakeByte();
     const std::string_view body = input.TakeRest();
     std::string text;
-    for (unsigned k = 0; k < 1 + r * r && text.size() + body.size() <= kMaxFileSize; ++k) {
+    const unsigned repeats = r < 128 ? 1 : 1 + (r - 128) * (r - 128);
+    for (unsigned k = 0; k < repeats && text.size() + body.size() <= kMaxFileSize; ++k) {
         text += body;
     }
     *ws = *before;

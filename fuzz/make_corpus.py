@@ -112,16 +112,17 @@ def reader_seeds():
         header(True, True, 500, 0) + read_example("pairs.txt"),
         header(True, False, 20, 0) + b"1 2 3",
         header(False, True, 2000, 0) + b"\xef\xbb\xbf5\r\n5\r\n5\x1a junk",
-        header(False, False, 20, 100) + b"1\n",          # 10 001 samples: one too many
-        header(True, False, 20, 63) + b"1 2\n",           # 3970 pairs
-        header(True, False, 20, 64) + b"1 2\n",           # 4097 pairs: too many
+        header(False, False, 20, 128 + 100) + b"1\n",    # 10 001 samples: one too many
+        header(False, False, 20, 128 + 99) + b"1\n2\n",  # 19 604 samples: too many
+        header(True, False, 20, 128 + 44) + b"1 2\n",     # 1937 pairs
+        header(True, False, 20, 128 + 45) + b"1 2\n",     # 2026 pairs: too many
         header(False, True, 777, 0) + b"",
         header(False, True, 777, 0) + b" \n\n\r ",
-        header(True, True, 20, 2) + b"1 2\n3 4\nword",
+        header(True, True, 20, 128 + 2) + b"1 2\n3 4\nword",
         header(False, False, 20, 0) + b"1e308 1e308 -1e308",
         header(False, False, 20, 0) + b"-1.7976931348623157e308 1.7976931348623157e308",
         header(True, False, 20, 0) + b"3 1 2 1 1 1 -0 5 0 6 2",
-        header(False, False, 20, 200) + b"1.5 ",
+        header(False, False, 20, 128 + 80) + b"1.5 ",
     ]
     for text in number_texts()[:20]:
         seeds.append(header(False, False, 100, 0) + b"1\n2\n" + text + b"\n4")

@@ -13,6 +13,10 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${1:-20}"
+if [[ ! "$seconds" =~ ^[0-9]+$ ]]; then
+    echo "使い方: fuzz/run.sh [秒数] [ハーネス...]" >&2
+    exit 2
+fi
 shift || true
 dir=build-fuzz
 

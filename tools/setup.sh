@@ -8,7 +8,7 @@
 
 KURVALIN_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
     librsvg2-bin netpbm qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-    desktop-file-utils appstream python3-mpmath)
+    desktop-file-utils appstream python3-mpmath clang libclang-rt-14-dev llvm-14)
 
 kurvalin_install_packages() {
     local missing=() package
