@@ -30,8 +30,7 @@ for harness in "${harnesses[@]}"; do
     objects+=(-object "$dir/fuzz/kurvalin_fuzz_replay_$harness")
 done
 llvm-profdata-14 merge -o "$dir/fuzz.profdata" "$dir"/profiles/*.profraw
-llvm-cov-14 report "${objects[@]:1}" -instr-profile="$dir/fuzz.profdata" \
-    core/NumberScanner.cpp core/DataFileReader.cpp core/SortSamples.cpp \
-    core/CountHistogram.cpp core/WorkspaceRanges.cpp core/GaussFit.cpp \
-    core/NumberFormat.cpp core/NumberText.cpp graph/DrawGraph.cpp graph/SvgCanvas.cpp \
-    cli/CommandLine.cpp
+# The files under test, whatever form of path the build recorded for them.
+under_test='(core/(NumberScanner|DataFileReader|SortSamples|CountHistogram|WorkspaceRanges|GaussFit|NumberFormat|NumberText)|graph/(DrawGraph|SvgCanvas)|cli/CommandLine)\.cpp '
+llvm-cov-14 report "${objects[@]:1}" -instr-profile="$dir/fuzz.profdata" |
+    grep -E "^Filename|$under_test"
