@@ -18,7 +18,8 @@ KURVALIN_PACKAGES=(g++ cmake make qt6-base-dev qt6-translations-l10n fonts-ipafo
 
 # What the tests, the benchmarks and the format check need besides.
 KURVALIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin netpbm
-    desktop-file-utils appstream clang-format python3-scipy python3-mpmath parallel)
+    desktop-file-utils appstream clang-format python3-scipy python3-mpmath parallel
+    clang libclang-rt-14-dev llvm-14)
 
 kurvalin_install_packages() {
     local wanted=("${KURVALIN_PACKAGES[@]}")
