@@ -23,7 +23,7 @@ fi
 if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
     mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 else
-    mapfile -t files < <(find bench cli core graph platform tests tools ui fuzz \
+    mapfile -t files < <(find bench cli core fuzz graph platform report tests tools ui \
         -name '*.cpp' -o -name '*.h' 2> /dev/null | sort)
 fi
 
