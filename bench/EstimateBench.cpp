@@ -68,10 +68,7 @@ void BM_Fit10Iterations(benchmark::State& state, const char* category, std::size
 }  // namespace
 
 // On a shared machine the fastest repetition is the least disturbed one.
-double Fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 #define KURVALIN_ESTIMATE_PAIR(kind, size)                            \
     BENCHMARK_CAPTURE(BM_EstimateStart, kind##_##size, #kind, size)   \

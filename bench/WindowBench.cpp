@@ -50,8 +50,8 @@ void LoadPeak(FitWorkspace& ws)
     ws.m_param = {100.0, 12.0, 50.0, 20.0};
     for (int i = 0; i < kPointLimit; ++i) {
         const double x = i * 0.05;
-        ws.m_points[i] = {x, 100.0 * std::exp(-(x - 50.0) * (x - 50.0) / 288.0) + 20.0 +
-                                 std::sin(i) * 5.0};
+        ws.m_points[i] = {
+            x, 100.0 * std::exp(-(x - 50.0) * (x - 50.0) / 288.0) + 20.0 + std::sin(i) * 5.0};
     }
     ws.m_pointCount = kPointLimit;
     ws.m_xMin = 0.0;

@@ -20,8 +20,8 @@ bool ParseNumberList(std::string_view text, std::array<double, N>& values)
         const bool last = k + 1 == N;
         const std::string_view::size_type comma = text.find(',', start);
         if (last == (comma != std::string_view::npos)) return false;
-        const std::string_view item =
-            text.substr(start, last ? std::string_view::npos : comma - start);
+        const std::string_view item = text.substr(start,
+                                                  last ? std::string_view::npos : comma - start);
         if (!ParseWholeNumber(item, parsed[k])) return false;
         start = comma + 1;
     }
@@ -58,9 +58,8 @@ bool Fail(std::string& error, std::string text)
 std::vector<OptionSpec> BuildTable()
 {
     const FitOptions defaults;
-    const std::string init = Text(defaults.initParam[0]) + "," + Text(defaults.initParam[1]) +
-                             "," + Text(defaults.initParam[2]) + "," +
-                             Text(defaults.initParam[3]);
+    const std::string init = Text(defaults.initParam[0]) + "," + Text(defaults.initParam[1]) + "," +
+                             Text(defaults.initParam[2]) + "," + Text(defaults.initParam[3]);
     const std::string bins = Text(kMinBinCount) + "〜" + Text(kMaxBinCount);
     return {
         {'l', "layout", "samples|pairs",
@@ -82,8 +81,8 @@ std::vector<OptionSpec> BuildTable()
          [](std::string_view v, FitOptions& o, std::string& e) {
              int n = 0;
              if (!ParseWholeInt(v, n) || n < kMinBinCount || n > kMaxBinCount) {
-                 return Fail(e, "--bins は " + Text(kMinBinCount) + " から " +
-                                    Text(kMaxBinCount) + " までの整数です: " + std::string(v));
+                 return Fail(e, "--bins は " + Text(kMinBinCount) + " から " + Text(kMaxBinCount) +
+                                    " までの整数です: " + std::string(v));
              }
              o.binCount = n;
              return true;
@@ -219,14 +218,13 @@ std::vector<OptionSpec> BuildTable()
              o.filesFrom = v;
              return true;
          }},
-        {'j', "jobs", "N",
-         "複数のファイルを並行してフィットするスレッドの数、1〜" + Text(kMaxJobs),
+        {'j', "jobs", "N", "複数のファイルを並行してフィットするスレッドの数、1〜" + Text(kMaxJobs),
          "使えるコアの数",
          [](std::string_view v, FitOptions& o, std::string& e) {
              int n = 0;
              if (!ParseWholeInt(v, n) || n < 1 || n > kMaxJobs) {
-                 return Fail(e, "--jobs は 1 から " + Text(kMaxJobs) + " までの整数です: " +
-                                    std::string(v));
+                 return Fail(e, "--jobs は 1 から " + Text(kMaxJobs) +
+                                    " までの整数です: " + std::string(v));
              }
              o.jobs = n;
              return true;
@@ -291,8 +289,7 @@ const std::vector<OptionSpec>& OptionTable()
     return table;
 }
 
-bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
-                      std::string& error)
+bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options, std::string& error)
 {
     std::vector<std::string> files;
     bool optionsEnded = false;
@@ -368,12 +365,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
         return Fail(error, "--plot と --plot-dir は一緒に使えません");
     }
     if (options.IsBatch() && !options.outputPath.empty()) {
-        return Fail(error, "-o (--output) はファイルが 1 つのときだけです。"
-                           "複数のファイルには --output-dir を使ってください");
+        return Fail(error,
+                    "-o (--output) はファイルが 1 つのときだけです。"
+                    "複数のファイルには --output-dir を使ってください");
     }
     if (options.IsBatch() && !options.plotPath.empty()) {
-        return Fail(error, "--plot はファイルが 1 つのときだけです。"
-                           "複数のファイルには --plot-dir を使ってください");
+        return Fail(error,
+                    "--plot はファイルが 1 つのときだけです。"
+                    "複数のファイルには --plot-dir を使ってください");
     }
     return true;
 }

@@ -37,11 +37,11 @@ struct FitOptions {
 
     // The graph as an SVG file; empty: no plot.
     std::string plotPath;
-    int plotWidth = 369;   // the window's graph control: 211 × 214 dialog units
+    int plotWidth = 369;  // the window's graph control: 211 × 214 dialog units
     int plotHeight = 348;
     int pointSize = kDefaultPointSize;
     int curveWidth = kDefaultCurveWidth;
-    bool applyX = false;   // apply xRange as the window's axis button does
+    bool applyX = false;  // apply xRange as the window's axis button does
     bool applyY = false;
     std::array<double, 2> xRange{};  // min, max
     std::array<double, 2> yRange{};
@@ -54,10 +54,10 @@ struct FitOptions {
 
     // Several files: a list of data files, one a line ("-": standard input); empty: none.
     std::string filesFrom;
-    int jobs = 0;            // threads that fit a batch; 0: one per core available
-    std::string outputDir;   // result files named after the data files; empty: none
-    std::string plotDir;     // graphs named after the data files; empty: none
-    bool noProgress = false; // no progress bar for a batch, even on a terminal
+    int jobs = 0;             // threads that fit a batch; 0: one per core available
+    std::string outputDir;    // result files named after the data files; empty: none
+    std::string plotDir;      // graphs named after the data files; empty: none
+    bool noProgress = false;  // no progress bar for a batch, even on a terminal
 
     bool help = false;
     bool version = false;
@@ -72,9 +72,9 @@ struct FitOptions {
 constexpr int kMaxJobs = 256;
 
 struct OptionSpec {
-    char shortName;          // '\0': long name only
+    char shortName;  // '\0': long name only
     const char* longName;
-    const char* valueName;   // nullptr: a flag, which takes no value
+    const char* valueName;  // nullptr: a flag, which takes no value
     // The usage text's description; "\n" starts a continuation line.
     std::string help;
     // The default as the usage text and the documents state it; empty: none stated.

@@ -43,10 +43,14 @@ Status WritePlot(FitWorkspace& ws, const FitOptions& options, const std::string&
 RunOutcome OutcomeOf(const Status& fitted)
 {
     switch (fitted.code()) {
-    case StatusCode::Ok: return RunOutcome::Converged;
-    case StatusCode::LimitReached: return RunOutcome::Limit;
-    case StatusCode::Diverged: return RunOutcome::Diverged;
-    default: return RunOutcome::Refused;
+    case StatusCode::Ok:
+        return RunOutcome::Converged;
+    case StatusCode::LimitReached:
+        return RunOutcome::Limit;
+    case StatusCode::Diverged:
+        return RunOutcome::Diverged;
+    default:
+        return RunOutcome::Refused;
     }
 }
 

@@ -94,8 +94,7 @@ int main(int argc, char** argv)
     FitOptions options;
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr,
-                     "kurvalin-fit: %s\n使い方は kurvalin-fit --help で表示されます。\n",
+        std::fprintf(stderr, "kurvalin-fit: %s\n使い方は kurvalin-fit --help で表示されます。\n",
                      error.c_str());
         return kExitTrouble;
     }

@@ -162,7 +162,4 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Releas
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    Release(p);
-}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }

@@ -79,8 +79,9 @@ Status ReplacingWriter::Open(const std::string& path)
     m_mode = exists ? existing.st_mode & 07777 : 0;
 
     const std::string::size_type slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/"
-                                                                   : m_target.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : m_target.substr(0, slash);
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     // Created as open creates a file (0666 less the umask, applied by the system, so no
     // thread ever changes the umask), under a random name that no other file has.

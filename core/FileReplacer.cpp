@@ -138,8 +138,8 @@ enum class Outcome { Saved, Failed, Unsupported };
 
 // The save through a file without a name. Unsupported when the file system cannot make
 // one or the system cannot give it a name afterwards; nothing is left behind then.
-Outcome SaveUnnamed(const Target& target, const std::string& content,
-                    const FileSystemCalls& calls, Status& status)
+Outcome SaveUnnamed(const Target& target, const std::string& content, const FileSystemCalls& calls,
+                    Status& status)
 {
     const int fd = calls.open(target.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -252,8 +252,7 @@ Status ReplaceFile(const std::string& path, const std::string& content,
     // taking it for a missing file would put a new file in place of the links.
     target.exists = lstat(target.path.c_str(), &target.old) == 0;
     if (!target.exists && errno != ENOENT) return Status::Error(StatusCode::OpenFailed);
-    if (target.exists &&
-        (!S_ISREG(target.old.st_mode) || access(target.path.c_str(), W_OK) != 0)) {
+    if (target.exists && (!S_ISREG(target.old.st_mode) || access(target.path.c_str(), W_OK) != 0)) {
         return Status::Error(StatusCode::OpenFailed);
     }
 

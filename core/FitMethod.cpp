@@ -15,12 +15,12 @@ constexpr double kFwhmPerWidth = 2.3548200450309493;  // 2√(2 ln 2)
 const char* FitMethodKey(FitMethod method)
 {
     switch (method) {
-        case FitMethod::LeastSquares:
-            return "ls";
-        case FitMethod::Poisson:
-            return "poisson";
-        case FitMethod::Unbinned:
-            return "unbinned";
+    case FitMethod::LeastSquares:
+        return "ls";
+    case FitMethod::Poisson:
+        return "poisson";
+    case FitMethod::Unbinned:
+        return "unbinned";
     }
     return "";
 }
@@ -47,8 +47,9 @@ std::optional<ParamUncertainty> UncertaintyOfCovariance(const ParamMatrix& covar
     }
     for (int j = 0; j < 4; ++j) {
         for (int k = 0; k < 4; ++k) {
-            u.m_correlation[j][k] =
-                j == k ? 1.0 : covariance[j][k] / (u.m_standardError[j] * u.m_standardError[k]);
+            u.m_correlation[j][k] = j == k ? 1.0
+                                           : covariance[j][k] /
+                                                 (u.m_standardError[j] * u.m_standardError[k]);
         }
     }
     u.m_fwhmError = kFwhmPerWidth * u.m_standardError[1];
@@ -72,17 +73,17 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
     result = MethodResult();
     result.m_method = method;
     switch (method) {
-        case FitMethod::LeastSquares: {
-            Status status = RunFit(ws, progress);
-            if (status.code() != StatusCode::TooMuchData) {
-                result.m_statistics = ComputeFitStatistics(ws, ws.m_param);
-            }
-            return status;
+    case FitMethod::LeastSquares: {
+        Status status = RunFit(ws, progress);
+        if (status.code() != StatusCode::TooMuchData) {
+            result.m_statistics = ComputeFitStatistics(ws, ws.m_param);
         }
-        case FitMethod::Poisson:
-            return RunPoissonFit(ws, progress, result);
-        case FitMethod::Unbinned:
-            return RunUnbinnedFit(ws, progress, result);
+        return status;
+    }
+    case FitMethod::Poisson:
+        return RunPoissonFit(ws, progress, result);
+    case FitMethod::Unbinned:
+        return RunUnbinnedFit(ws, progress, result);
     }
     return Status::Error(StatusCode::Diverged);
 }

@@ -226,8 +226,8 @@ ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance, cons
     for (int j = 0; j < 4; ++j) {
         for (int k = 0; k < 4; ++k) {
             u.m_covariance[j][k] = static_cast<double>(variance * D[j] * D[k] * inverse[j][k]);
-            u.m_correlation[j][k] =
-                static_cast<double>(inverse[j][k] / std::sqrt(inverse[j][j] * inverse[k][k]));
+            u.m_correlation[j][k] = static_cast<double>(inverse[j][k] /
+                                                        std::sqrt(inverse[j][j] * inverse[k][k]));
         }
         u.m_standardError[j] = static_cast<double>(s * D[j] * std::sqrt(inverse[j][j]));
     }
@@ -243,14 +243,14 @@ ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance, cons
 const char* StatsUnavailableKey(StatsUnavailable reason)
 {
     switch (reason) {
-        case StatsUnavailable::NotFinite:
-            return "not_finite";
-        case StatsUnavailable::TooFewPoints:
-            return "too_few_points";
-        case StatsUnavailable::Singular:
-            return "singular";
-        case StatsUnavailable::NotPositiveDefinite:
-            return "not_positive_definite";
+    case StatsUnavailable::NotFinite:
+        return "not_finite";
+    case StatsUnavailable::TooFewPoints:
+        return "too_few_points";
+    case StatsUnavailable::Singular:
+        return "singular";
+    case StatsUnavailable::NotPositiveDefinite:
+        return "not_positive_definite";
     }
     return "";
 }

@@ -197,8 +197,8 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
         const double y = points[i].y;
         if (y != 0.0) dataSum = dataSum + y * y;
     }
-    if (FitEndsWorse(SumOfSquaredResiduals(ws, ws.m_initParam),
-                     SumOfSquaredResiduals(ws, param), dataSum)) {
+    if (FitEndsWorse(SumOfSquaredResiduals(ws, ws.m_initParam), SumOfSquaredResiduals(ws, param),
+                     dataSum)) {
         return Status::Error(StatusCode::Diverged);
     }
     return Status::Ok();

@@ -20,8 +20,8 @@ Digits SeventeenDigits(double magnitude)
 {
     // "d.dddddddddddddddde±ddd": 17 significant digits, correctly rounded.
     char text[32];
-    auto result = std::to_chars(text, text + sizeof text, magnitude,
-                                std::chars_format::scientific, kSourceDigits - 1);
+    auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
+                                kSourceDigits - 1);
     Digits d;
     d.digit[0] = text[0];
     std::memcpy(d.digit + 1, text + 2, kSourceDigits - 1);

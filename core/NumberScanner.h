@@ -81,11 +81,11 @@ private:
     std::string m_buffer;
     const char* m_pos = nullptr;
     const char* m_end = nullptr;
-    bool m_atEnd = false;      // no more input: end of file or a Ctrl-Z
+    bool m_atEnd = false;  // no more input: end of file or a Ctrl-Z
     bool m_readError = false;
-    bool m_first = true;       // the byte-order mark is looked for only once
-    bool m_afterCR = false;    // a LF right after a CR ends no further line
-    std::int64_t m_line = 1;   // 64 bits: a file may hold more than 2^31 line ends
+    bool m_first = true;      // the byte-order mark is looked for only once
+    bool m_afterCR = false;   // a LF right after a CR ends no further line
+    std::int64_t m_line = 1;  // 64 bits: a file may hold more than 2^31 line ends
     std::int64_t m_itemLine = 1;
     Mantissa m_mantissa;
 };

@@ -28,8 +28,8 @@ std::string_view ReadToken(std::string_view text, char& first)
 bool HasOnlyNumberCharacters(std::string_view token)
 {
     for (char c : token) {
-        const bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' ||
-                        c == 'e' || c == 'E';
+        const bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' ||
+                        c == 'E';
         if (!ok) return false;
     }
     return true;

@@ -94,8 +94,8 @@ Status CollectCountedBins(const FitWorkspace& ws, std::vector<DataPoint>& bins)
 {
     const int count = ws.m_pointCount;
     if (count > kPointLimit) return Status::TooMuch(kPointLimit);
-    const bool histogram =
-        ws.m_fileFormat == kFormatSamples && ws.m_rawCount >= 1 && ws.m_rawCount <= kRawCapacity;
+    const bool histogram = ws.m_fileFormat == kFormatSamples && ws.m_rawCount >= 1 &&
+                           ws.m_rawCount <= kRawCapacity;
     double xMin = 0.0, width = 0.0;
     if (histogram && count > 0) {
         xMin = ws.m_rawPoints[0].x;

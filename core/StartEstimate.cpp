@@ -132,8 +132,8 @@ double Refine(const Series& s, Model& m, int evaluations, double lambda, double 
         }
         Accumulate(s, next, there);
         if (there.cost <= here.cost) {
-            const bool settled =
-                here.cost - there.cost <= settle * settle * here.cost || Small(step, next, settle);
+            const bool settled = here.cost - there.cost <= settle * settle * here.cost ||
+                                 Small(step, next, settle);
             m = next;
             here = there;
             lambda = std::max(lambda * 0.2, 1e-9);
@@ -354,9 +354,9 @@ Model Polish(const Series& all, const Model& coarse, double spacing)
     const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
     const auto hi = std::upper_bound(all.u.begin(), all.u.end(), coarse.c + reach);
     if (hi - lo < 1) return m;
-    Model narrow =
-        ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
-               static_cast<int>(lo - all.u.begin()), static_cast<int>(hi - all.u.begin()));
+    Model narrow = ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
+                          static_cast<int>(lo - all.u.begin()),
+                          static_cast<int>(hi - all.u.begin()));
     Profile(all, narrow);
     return Refine(all, narrow, 10, 1e-3, 1e-10) < cost ? narrow : m;
 }

@@ -39,7 +39,8 @@ public:
     // The limit for TooMuchData.
     int limit() const { return static_cast<int>(m_number); }
 
-    bool operator==(const Status& other) const {
+    bool operator==(const Status& other) const
+    {
         return m_code == other.m_code && m_number == other.m_number;
     }
     bool operator!=(const Status& other) const { return !(*this == other); }

@@ -23,10 +23,7 @@ struct Mass {
     double Z, Zc, Zs, Zcc, Zcs, Zss;
 };
 
-double StandardNormal(double u)
-{
-    return std::exp(-0.5 * u * u) / kSqrtTwoPi;
-}
+double StandardNormal(double u) { return std::exp(-0.5 * u * u) / kSqrtTwoPi; }
 
 Mass GaussianMass(double c, double s, UnbinnedRange range)
 {

@@ -5,9 +5,9 @@
 //
 // Properties: the parser is a pure function (a second parse of the same arguments gives
 // the same answer, options and message); a refusal gives a reason, of one line unless it
-// quotes an argument that holds a line end; an accepted command line either asks for help or the version, or names a data file and keeps
-// every setting within what the options allow (the layout, the bin count, the plot's
-// size, the report's format).
+// quotes an argument that holds a line end; an accepted command line either asks for help or the
+// version, or names a data file and keeps every setting within what the options allow (the layout,
+// the bin count, the plot's size, the report's format).
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 
@@ -32,10 +32,10 @@ bool SameOptions(const FitOptions& a, const FitOptions& b)
            a.plotHeight == b.plotHeight && a.pointSize == b.pointSize &&
            a.curveWidth == b.curveWidth && a.applyX == b.applyX && a.applyY == b.applyY &&
            std::memcmp(&a.xRange, &b.xRange, sizeof a.xRange) == 0 &&
-           std::memcmp(&a.yRange, &b.yRange, sizeof a.yRange) == 0 &&
-           a.showData == b.showData && a.showCurve == b.showCurve &&
-           a.reportPath == b.reportPath && a.reportFormat == b.reportFormat &&
-           a.help == b.help && a.version == b.version && a.dataPath == b.dataPath;
+           std::memcmp(&a.yRange, &b.yRange, sizeof a.yRange) == 0 && a.showData == b.showData &&
+           a.showCurve == b.showCurve && a.reportPath == b.reportPath &&
+           a.reportFormat == b.reportFormat && a.help == b.help && a.version == b.version &&
+           a.dataPath == b.dataPath;
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ void CheckCounted(const FitWorkspace& ws, const FitWorkspace& before)
 {
     CheckLoadedRanges(ws);
     FUZZ_CHECK(SameSettingsButAxes(ws, before), "counting changed the settings");
-    FUZZ_CHECK(std::memcmp(ws.m_rawPoints.data(), before.m_rawPoints.data(),
-                           sizeof ws.m_rawPoints) == 0 &&
-                   ws.m_rawCount == before.m_rawCount,
-               "counting changed the samples");
+    FUZZ_CHECK(
+        std::memcmp(ws.m_rawPoints.data(), before.m_rawPoints.data(), sizeof ws.m_rawPoints) == 0 &&
+            ws.m_rawCount == before.m_rawCount,
+        "counting changed the samples");
     FUZZ_CHECK(ws.m_pointCount == ws.m_binCount, "%d points for %d bins", ws.m_pointCount,
                ws.m_binCount);
     for (int k = ws.m_binCount; k < kPointLimit; ++k) {
@@ -46,7 +46,8 @@ void CheckCounted(const FitWorkspace& ws, const FitWorkspace& before)
     }
     const int n = ws.m_rawCount;
     const double lo = ws.m_rawPoints[0].x, hi = ws.m_rawPoints[n - 1].x;
-    FUZZ_CHECK(SameBits(ws.m_xMin, lo) && SameBits(ws.m_xMax, hi), "the x range is not the "
+    FUZZ_CHECK(SameBits(ws.m_xMin, lo) && SameBits(ws.m_xMax, hi),
+               "the x range is not the "
                "samples' range");
 
     // Rounding of the width and of the sums is all the slack there is; a width among the
@@ -66,8 +67,10 @@ void CheckCounted(const FitWorkspace& ws, const FitWorkspace& before)
         if (!moderate) continue;
         FUZZ_CHECK(bin.x >= lo - slack && bin.x <= hi + slack,
                    "bin %d's mean %.17g outside %.17g .. %.17g", k, bin.x, lo, hi);
-        FUZZ_CHECK(bin.x >= previousMean - slack, "bin %d's mean %.17g below the one before, "
-                   "%.17g", k, bin.x, previousMean);
+        FUZZ_CHECK(bin.x >= previousMean - slack,
+                   "bin %d's mean %.17g below the one before, "
+                   "%.17g",
+                   k, bin.x, previousMean);
         previousMean = bin.x;
     }
     FUZZ_CHECK(counted <= n, "%.0f counted of %d samples", counted, n);
@@ -105,16 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (asTheyCome || std::isfinite(x)) samples.push_back(x);
     }
     if (!asTheyCome) std::sort(samples.begin(), samples.end());
-    for (std::size_t i = 0; i < samples.size(); ++i) before->m_rawPoints[i] = DataPoint{samples[i], 0.0};
-    for (std::size_t i = samples.size(); i < kRawCapacity; ++i) before->m_rawPoints[i] = DataPoint();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        before->m_rawPoints[i] = DataPoint{samples[i], 0.0};
+    for (std::size_t i = samples.size(); i < kRawCapacity; ++i)
+        before->m_rawPoints[i] = DataPoint();
     before->m_rawCount = anySampleCount ? claimedCount : static_cast<int>(samples.size());
     *ws = *before;
 
     const int result = CountHistogram(*ws);
     const bool acceptable = ws->m_rawCount >= 1 && ws->m_rawCount <= kRawCapacity &&
                             ws->m_binCount >= kMinBinCount && ws->m_binCount <= kMaxBinCount;
-    FUZZ_CHECK(result == (acceptable ? 1 : 0), "CountHistogram returned %d for %d samples in "
-               "%d bins", result, ws->m_rawCount, ws->m_binCount);
+    FUZZ_CHECK(result == (acceptable ? 1 : 0),
+               "CountHistogram returned %d for %d samples in "
+               "%d bins",
+               result, ws->m_rawCount, ws->m_binCount);
     if (result == 0) {
         FUZZ_CHECK(SameWorkspace(*ws, *before), "a refused count changed the workspace");
         return 0;

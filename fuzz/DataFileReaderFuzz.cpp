@@ -69,8 +69,8 @@ bool PairLess(const DataPoint& a, const DataPoint& b)
 void CheckSamples(const FitWorkspace& ws, std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    FUZZ_CHECK(ws.m_rawCount == static_cast<int>(values.size()), "%d samples of %zu",
-               ws.m_rawCount, values.size());
+    FUZZ_CHECK(ws.m_rawCount == static_cast<int>(values.size()), "%d samples of %zu", ws.m_rawCount,
+               values.size());
     for (int i = 0; i < ws.m_rawCount; ++i) {
         // Equal values may come in any order (0 and -0 among them).
         FUZZ_CHECK(ws.m_rawPoints[i].x == values[i] && SameBits(ws.m_rawPoints[i].y, 0.0),
@@ -102,20 +102,20 @@ void CheckPairs(const FitWorkspace& ws, const std::vector<double>& values)
                ws.m_rawCount, ws.m_pointCount, count);
     FUZZ_CHECK(count <= kPointLimit, "%d pairs", count);
     for (int i = 0; i + 1 < count; ++i) {
-        FUZZ_CHECK(ws.m_rawPoints[i].x <= ws.m_rawPoints[i + 1].x, "pairs %d, %d out of order",
-                   i, i + 1);
+        FUZZ_CHECK(ws.m_rawPoints[i].x <= ws.m_rawPoints[i + 1].x, "pairs %d, %d out of order", i,
+                   i + 1);
     }
-    FUZZ_CHECK(std::memcmp(ws.m_rawPoints.data(), ws.m_points.data(),
-                           sizeof(DataPoint) * count) == 0,
-               "the points are not the sorted pairs");
+    FUZZ_CHECK(
+        std::memcmp(ws.m_rawPoints.data(), ws.m_points.data(), sizeof(DataPoint) * count) == 0,
+        "the points are not the sorted pairs");
     std::vector<DataPoint> loaded(ws.m_rawPoints.begin(), ws.m_rawPoints.begin() + count);
     std::sort(pairs.begin(), pairs.end(), PairLess);
     std::sort(loaded.begin(), loaded.end(), PairLess);
     FUZZ_CHECK(std::memcmp(pairs.data(), loaded.data(), sizeof(DataPoint) * count) == 0,
                "the loaded pairs are not those of the file");
-    FUZZ_CHECK(SameBits(ws.m_xMin, ws.m_points[0].x) &&
-                   SameBits(ws.m_xMax, ws.m_points[count - 1].x),
-               "the x range is not that of the pairs");
+    FUZZ_CHECK(
+        SameBits(ws.m_xMin, ws.m_points[0].x) && SameBits(ws.m_xMax, ws.m_points[count - 1].x),
+        "the x range is not that of the pairs");
 }
 
 class MemoryFile {
@@ -179,8 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(SameSettingsButAxes(*ws, *before), "a load changed the settings");
     FUZZ_CHECK(std::memcmp(&ws->m_param, &before->m_param, sizeof ws->m_param) == 0 &&
-                   ws->m_fitDone == before->m_fitDone &&
-                   ws->m_fileFormat == before->m_fileFormat,
+                   ws->m_fitDone == before->m_fitDone && ws->m_fileFormat == before->m_fileFormat,
                "a load changed the fit or the layout");
     CheckLoadedRanges(*ws);
     if (pairs) {

@@ -7,15 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#define FUZZ_CHECK(condition, ...)                                                    \
-    do {                                                                              \
-        if (!(condition)) {                                                           \
-            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__,  \
-                         #condition);                                                 \
-            std::fprintf(stderr, "  " __VA_ARGS__);                                   \
-            std::fprintf(stderr, "\n");                                               \
-            std::abort();                                                             \
-        }                                                                             \
+#define FUZZ_CHECK(condition, ...)                                                                \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::fprintf(stderr, "  " __VA_ARGS__);                                               \
+            std::fprintf(stderr, "\n");                                                           \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (0)
 
 // Bitwise equality of doubles: NaNs with the same payload are equal, 0 and -0 are not.

@@ -88,10 +88,22 @@ public:
     static double Special(int k)
     {
         using L = std::numeric_limits<double>;
-        const double table[16] = {0.0,          -0.0,         1.0,          -1.0,
-                                  L::infinity(), -L::infinity(), L::quiet_NaN(), -L::quiet_NaN(),
-                                  L::max(),     -L::max(),    L::min(),     L::denorm_min(),
-                                  1e300,        -1e-300,      0.5,          L::signaling_NaN()};
+        const double table[16] = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  L::infinity(),
+                                  -L::infinity(),
+                                  L::quiet_NaN(),
+                                  -L::quiet_NaN(),
+                                  L::max(),
+                                  -L::max(),
+                                  L::min(),
+                                  L::denorm_min(),
+                                  1e300,
+                                  -1e-300,
+                                  0.5,
+                                  L::signaling_NaN()};
         return table[k];
     }
 

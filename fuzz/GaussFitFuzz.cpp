@@ -41,8 +41,8 @@ bool AllFinite(const GaussParams& p)
 void CheckProgress(const std::vector<std::string>& texts, int limit, const GaussParams& param)
 {
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        const std::string head =
-            "計算回数 " + std::to_string(k + 1) + "/" + std::to_string(limit) + "\n";
+        const std::string head = "計算回数 " + std::to_string(k + 1) + "/" + std::to_string(limit) +
+                                 "\n";
         FUZZ_CHECK(texts[k].compare(0, head.size(), head) == 0, "progress %zu begins '%s'", k,
                    texts[k].substr(0, 40).c_str());
     }
@@ -90,16 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (before->m_pointCount > kPointLimit) {
         FUZZ_CHECK(status == Status::TooMuch(kPointLimit), "status %d for too many points",
                    int(status.code()));
-        FUZZ_CHECK(texts.empty() && std::memcmp(&ws->m_param, &before->m_param,
-                                                sizeof ws->m_param) == 0,
-                   "a fit of too many points did something");
+        FUZZ_CHECK(
+            texts.empty() && std::memcmp(&ws->m_param, &before->m_param, sizeof ws->m_param) == 0,
+            "a fit of too many points did something");
         return 0;
     }
 
     const GaussParams& param = ws->m_param;
     const int iterations = static_cast<int>(texts.size());
-    FUZZ_CHECK(iterations <= (limit > 0 ? limit : 0), "%d iterations for the limit %d",
-               iterations, limit);
+    FUZZ_CHECK(iterations <= (limit > 0 ? limit : 0), "%d iterations for the limit %d", iterations,
+               limit);
     CheckProgress(texts, limit, param);
     if (iterations == 0) {
         FUZZ_CHECK(std::memcmp(&param, &before->m_initParam, sizeof param) == 0,
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case StatusCode::LimitReached:
         FUZZ_CHECK(AllFinite(param), "the limit reached with a parameter that is not finite");
-        FUZZ_CHECK(iterations == (limit > 0 ? limit : 0), "the limit %d reached after %d",
-                   limit, iterations);
+        FUZZ_CHECK(iterations == (limit > 0 ? limit : 0), "the limit %d reached after %d", limit,
+                   iterations);
         break;
     case StatusCode::Diverged:
         if (AllFinite(param)) {
@@ -135,8 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(false, "status %d from a fit", int(status.code()));
     }
     if (!AllFinite(param)) {
-        FUZZ_CHECK(status.code() == StatusCode::Diverged, "status %d with a parameter that is "
-                   "not finite", int(status.code()));
+        FUZZ_CHECK(status.code() == StatusCode::Diverged,
+                   "status %d with a parameter that is "
+                   "not finite",
+                   int(status.code()));
     }
 
     // The caller's working memory gives the same fit, whatever it held before.
@@ -144,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FitWorkspace& again = withOldParam;
     again = *before;
     std::vector<std::string> textsAgain;
-    const Status statusAgain =
-        RunFit(again, [&textsAgain](const std::string& t) { textsAgain.push_back(t); }, *tables);
+    const Status statusAgain = RunFit(
+        again, [&textsAgain](const std::string& t) { textsAgain.push_back(t); }, *tables);
     FUZZ_CHECK(statusAgain == status && textsAgain == texts &&
                    std::memcmp(&again.m_param, &param, sizeof param) == 0,
                "the fit in the caller's tables differs");

@@ -21,8 +21,8 @@ void CheckG(double value, int precision)
 {
     const std::string got = FormatG(value, precision);
     const std::string expected = ReferenceG(value, precision);
-    FUZZ_CHECK(got == expected, "FormatG(%.17g, %d) is '%s', the reference '%s'", value,
-               precision, got.c_str(), expected.c_str());
+    FUZZ_CHECK(got == expected, "FormatG(%.17g, %d) is '%s', the reference '%s'", value, precision,
+               got.c_str(), expected.c_str());
 }
 
 }  // namespace

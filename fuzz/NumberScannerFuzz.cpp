@@ -55,13 +55,13 @@ void ExpectSameItems(const std::vector<ReferenceItem>& expected,
     FUZZ_CHECK(expected.size() == got.size(), "%s: %zu items, the reference has %zu", how,
                got.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
-        FUZZ_CHECK(expected[k].kind == got[k].kind, "%s: item %zu is of kind %d, not %d", how,
-                   k, int(got[k].kind), int(expected[k].kind));
+        FUZZ_CHECK(expected[k].kind == got[k].kind, "%s: item %zu is of kind %d, not %d", how, k,
+                   int(got[k].kind), int(expected[k].kind));
         FUZZ_CHECK(SameBits(expected[k].value, got[k].value), "%s: item %zu is %.17g, not %.17g",
                    how, k, got[k].value, expected[k].value);
         if (expected[k].kind != ReferenceItem::End) {
-            FUZZ_CHECK(expected[k].line == got[k].line, "%s: item %zu at line %lld, not %lld",
-                       how, k, (long long)got[k].line, (long long)expected[k].line);
+            FUZZ_CHECK(expected[k].line == got[k].line, "%s: item %zu at line %lld, not %lld", how,
+                       k, (long long)got[k].line, (long long)expected[k].line);
         }
     }
 }

@@ -37,8 +37,8 @@ bool ReferenceWholeInt(std::string_view text, int& value)
     }
     if (!IsDigits(text)) return false;
     const std::size_t first = text.find_first_not_of('0');
-    const std::string_view significant =
-        first == std::string_view::npos ? std::string_view("0") : text.substr(first);
+    const std::string_view significant = first == std::string_view::npos ? std::string_view("0")
+                                                                         : text.substr(first);
     if (significant.size() > 10) return false;
     long long v = std::stoll(std::string(significant));
     if (negative) v = -v;
@@ -113,8 +113,8 @@ void CheckRoundTrip(double value, int integer)
     double back = 0.0;
     FUZZ_CHECK(ParseExchangeDouble(text, back), "the exchange rejects its own '%s' of %.17g",
                text.c_str(), value);
-    FUZZ_CHECK(ExchangeText(back) == text, "'%s' reads as %.17g, written '%s'", text.c_str(),
-               back, ExchangeText(back).c_str());
+    FUZZ_CHECK(ExchangeText(back) == text, "'%s' reads as %.17g, written '%s'", text.c_str(), back,
+               ExchangeText(back).c_str());
     double denoted = 0.0;
     if (ReferenceWholeNumber(text, denoted) && std::isfinite(denoted)) {
         FUZZ_CHECK(SameBits(back, denoted), "'%s' reads as %.17g, not %.17g", text.c_str(), back,

@@ -78,7 +78,7 @@ Rounded RoundTwice(double magnitude, int count)
     const std::string rest = r.digits.substr(17);
     const bool aboveHalf = !rest.empty() && rest[0] == '5' &&
                            rest.find_first_not_of('0', 1) != std::string::npos;
-    const bool up = rest.empty() ? false
+    const bool up = rest.empty()    ? false
                     : rest[0] > '5' ? true
                     : rest[0] < '5' ? false
                     : aboveHalf     ? true

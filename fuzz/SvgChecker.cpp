@@ -10,8 +10,8 @@ namespace {
 
 bool IsNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == ':' || c == '_';
 }
 
 // A decimal number as the canvas writes it (optional '-', digits, optional fraction),
@@ -62,8 +62,8 @@ bool IsPathData(std::string_view d)
                 ++i;
             }
             const std::size_t end = d.find(' ', i);
-            const std::string_view number =
-                d.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+            const std::string_view number = d.substr(
+                i, end == std::string_view::npos ? std::string_view::npos : end - i);
             if (!IsFiniteNumber(number)) return false;
             i += number.size();
         }

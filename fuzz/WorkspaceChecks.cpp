@@ -71,8 +71,7 @@ void FillWithLeftovers(FitWorkspace& ws)
 
 void CheckLoadedRanges(const FitWorkspace& ws)
 {
-    FUZZ_CHECK(ws.m_rawCount >= 1 && ws.m_rawCount <= kRawCapacity, "raw count %d",
-               ws.m_rawCount);
+    FUZZ_CHECK(ws.m_rawCount >= 1 && ws.m_rawCount <= kRawCapacity, "raw count %d", ws.m_rawCount);
     FUZZ_CHECK(ws.m_pointCount >= 1 && ws.m_pointCount <= kPointLimit, "point count %d",
                ws.m_pointCount);
     FUZZ_CHECK(SameBits(ws.m_xRange, ws.m_xMax - ws.m_xMin), "x span %.17g of %.17g .. %.17g",
@@ -88,8 +87,10 @@ void CheckLoadedRanges(const FitWorkspace& ws)
         if (ws.m_points[i].y < yMin) yMin = ws.m_points[i].y;
         if (ws.m_points[i].y > yMax) yMax = ws.m_points[i].y;
     }
-    FUZZ_CHECK(ws.m_yMin == yMin && ws.m_yMax == yMax, "y range %.17g .. %.17g, points span "
-               "%.17g .. %.17g", ws.m_yMin, ws.m_yMax, yMin, yMax);
+    FUZZ_CHECK(ws.m_yMin == yMin && ws.m_yMax == yMax,
+               "y range %.17g .. %.17g, points span "
+               "%.17g .. %.17g",
+               ws.m_yMin, ws.m_yMax, yMin, yMax);
     FUZZ_CHECK(SameBits(ws.m_axisXMin, ws.m_xMin) && SameBits(ws.m_axisXMax, ws.m_xMax) &&
                    SameBits(ws.m_axisYMin, ws.m_yMin) && SameBits(ws.m_axisYMax, ws.m_yMax),
                "the axis settings are not the ranges");

@@ -40,8 +40,8 @@ struct DeviceMapping {
     }
     double PenPixels(int width) const
     {
-        const double pixels =
-            std::floor(std::fabs(static_cast<double>(width) * viewportX / windowX) + 0.5);
+        const double pixels = std::floor(
+            std::fabs(static_cast<double>(width) * viewportX / windowX) + 0.5);
         return pixels < 1.0 ? 1.0 : pixels;
     }
 };

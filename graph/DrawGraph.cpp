@@ -101,8 +101,9 @@ void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
     if (ws.m_fitDone != 0 && visibility.showCurve) {
         graph.SelectPen(Pen{DrawnSize(ws.m_curveWidth), kCurveColor});
         for (int i = 0; i <= kCurveSteps; ++i) {
-            const double x =
-                i == 0 ? ws.m_xMin : ws.m_xRange / kCurveSteps * static_cast<double>(i) + ws.m_xMin;
+            const double x = i == 0
+                                 ? ws.m_xMin
+                                 : ws.m_xRange / kCurveSteps * static_cast<double>(i) + ws.m_xMin;
             const int X = MapToLogical(x, ws.m_xMin, ws.m_xRange);
             const int Y = MapToLogical(GaussModel(x, ws.m_param), ws.m_yMin, ws.m_yRange);
             if (i == 0 || !InsidePlottingWindow(X, Y)) {

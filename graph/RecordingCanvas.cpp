@@ -14,16 +14,26 @@ OpInfo Info(RecordingCanvas::Op op)
 {
     using Op = RecordingCanvas::Op;
     switch (op) {
-    case Op::FillSolidRect: return {"FillSolidRect", 4, true};
-    case Op::SetWindowExt: return {"SetWindowExt", 2, false};
-    case Op::SetViewportExt: return {"SetViewportExt", 2, false};
-    case Op::SetViewportOrg: return {"SetViewportOrg", 2, false};
-    case Op::SelectPen: return {"SelectPen", 1, true};
-    case Op::SelectBrush: return {"SelectBrush", 0, true};
-    case Op::MoveTo: return {"MoveTo", 2, false};
-    case Op::LineTo: return {"LineTo", 2, false};
-    case Op::Ellipse: return {"Ellipse", 4, false};
-    case Op::DrawPicture: return {"DrawPicture", 2, false};
+    case Op::FillSolidRect:
+        return {"FillSolidRect", 4, true};
+    case Op::SetWindowExt:
+        return {"SetWindowExt", 2, false};
+    case Op::SetViewportExt:
+        return {"SetViewportExt", 2, false};
+    case Op::SetViewportOrg:
+        return {"SetViewportOrg", 2, false};
+    case Op::SelectPen:
+        return {"SelectPen", 1, true};
+    case Op::SelectBrush:
+        return {"SelectBrush", 0, true};
+    case Op::MoveTo:
+        return {"MoveTo", 2, false};
+    case Op::LineTo:
+        return {"LineTo", 2, false};
+    case Op::Ellipse:
+        return {"Ellipse", 4, false};
+    case Op::DrawPicture:
+        return {"DrawPicture", 2, false};
     }
     return {"?", 0, false};
 }

@@ -13,8 +13,16 @@
 class RecordingCanvas : public Canvas {
 public:
     enum class Op {
-        FillSolidRect, SetWindowExt, SetViewportExt, SetViewportOrg, SelectPen,
-        SelectBrush, MoveTo, LineTo, Ellipse, DrawPicture,
+        FillSolidRect,
+        SetWindowExt,
+        SetViewportExt,
+        SetViewportOrg,
+        SelectPen,
+        SelectBrush,
+        MoveTo,
+        LineTo,
+        Ellipse,
+        DrawPicture,
     };
 
     struct Command {

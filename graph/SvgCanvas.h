@@ -3,9 +3,9 @@
 // A logical point lands where the window puts it: on the pixel
 // (orgX + X·viewportX/windowX, orgY + Y·viewportY/windowY), rounded to the nearest, at
 // that pixel's centre. Pens keep their width in logical units (scaled as the x axis is,
-// in whole pixels), never thinner than one pixel, with round caps and joins; ellipses are filled with the current brush and
-// outlined with the current pen. The document holds no text, and the formula picture
-// belongs to another surface, so DrawPicture leaves no trace here.
+// in whole pixels), never thinner than one pixel, with round caps and joins; ellipses are filled
+// with the current brush and outlined with the current pen. The document holds no text, and the
+// formula picture belongs to another surface, so DrawPicture leaves no trace here.
 #pragma once
 
 #include "Canvas.h"

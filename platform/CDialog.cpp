@@ -110,8 +110,7 @@ void CDialog::CreateControls()
         }
         case ControlKind::TrackBar: {
             auto* t = new TrackBar(this);
-            connect(t, &TrackBar::Scrolled, this,
-                    [this, t](int pos) { OnHScroll(0, pos, t); });
+            connect(t, &TrackBar::Scrolled, this, [this, t](int pos) { OnHScroll(0, pos, t); });
             w = t;
             break;
         }

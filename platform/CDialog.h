@@ -32,7 +32,7 @@ class CDialog : public QDialog {
 public:
     using Handler = void (CDialog::*)();
     struct MessageMapEntry {
-        int id;           // the button whose click it handles
+        int id;  // the button whose click it handles
         Handler handler;
     };
     using MessageMap = std::vector<MessageMapEntry>;

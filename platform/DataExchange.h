@@ -15,7 +15,9 @@ class CWnd;
 class CDataExchange {
 public:
     CDataExchange(CDialog& dialog, bool saveAndValidate)
-        : m_bSaveAndValidate(saveAndValidate), m_dialog(dialog) {}
+        : m_bSaveAndValidate(saveAndValidate), m_dialog(dialog)
+    {
+    }
 
     const bool m_bSaveAndValidate;  // true: fields to members
     CDialog& m_dialog;

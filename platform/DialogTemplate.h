@@ -15,17 +15,17 @@ constexpr int IDCANCEL = 2;
 constexpr int IDC_STATIC = -1;
 
 enum class ControlKind {
-    PushButton,    // BUTTON
-    CheckBox,      // automatic check box
-    RadioButton,   // automatic radio button
-    Edit,          // single-line edit field
-    Label,         // static text (also the sunken result text, with kSunken)
+    PushButton,   // BUTTON
+    CheckBox,     // automatic check box
+    RadioButton,  // automatic radio button
+    Edit,         // single-line edit field
+    Label,        // static text (also the sunken result text, with kSunken)
     GroupBox,
-    EtchedFrame,   // static drawn as an etched frame (the graph area)
-    Bitmap,        // static of bitmap kind (the formula picture's anchor)
-    Icon,          // static showing the program icon
-    UpDown,        // the small arrows beside their buddy edit
-    TrackBar,      // horizontal slider
+    EtchedFrame,  // static drawn as an etched frame (the graph area)
+    Bitmap,       // static of bitmap kind (the formula picture's anchor)
+    Icon,         // static showing the program icon
+    UpDown,       // the small arrows beside their buddy edit
+    TrackBar,     // horizontal slider
 };
 
 // Styles, as flags. Only the ones the templates use.
@@ -39,12 +39,12 @@ enum ControlStyle : unsigned {
     kAutoHScroll = 1u << 5,    // edit: scrolls horizontally while typing
     kBorder = 1u << 6,
     kSunken = 1u << 7,
-    kNoPrefix = 1u << 8,       // static text: "&" is shown, not an access key
-    kSetBuddyInt = 1u << 9,    // up-down: writes its position into the buddy
-    kAlignRight = 1u << 10,    // up-down: stands at the buddy's right edge
-    kAutoBuddy = 1u << 11,     // up-down: the buddy is the control before it
-    kArrowKeys = 1u << 12,     // up-down: Up and Down keys in the buddy move it
-    kNoTicks = 1u << 13,       // track bar
+    kNoPrefix = 1u << 8,     // static text: "&" is shown, not an access key
+    kSetBuddyInt = 1u << 9,  // up-down: writes its position into the buddy
+    kAlignRight = 1u << 10,  // up-down: stands at the buddy's right edge
+    kAutoBuddy = 1u << 11,   // up-down: the buddy is the control before it
+    kArrowKeys = 1u << 12,   // up-down: Up and Down keys in the buddy move it
+    kNoTicks = 1u << 13,     // track bar
 };
 
 struct ControlTemplate {
@@ -68,7 +68,7 @@ struct DialogTemplate {
     std::string caption;     // UTF-8
     std::string fontFamily;  // requested by name
     int fontPointSize;
-    int width, height;       // dialog units
+    int width, height;  // dialog units
     unsigned style;
     std::vector<ControlTemplate> controls;  // template order = tab order
 };

@@ -7,8 +7,7 @@
 DialogUnits DialogUnits::FromFont(const QFont& font)
 {
     QFontMetricsF metrics(font);
-    const QString letters =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     DialogUnits units;
     units.baseX = static_cast<int>(std::lround(metrics.horizontalAdvance(letters) / 52.0));
     units.baseY = static_cast<int>(std::lround(metrics.height()));

@@ -76,8 +76,8 @@ void QtCanvas::MoveTo(int x, int y)
 void QtCanvas::LineTo(int x, int y)
 {
     // The width follows the mapping, so the pen is made anew for every line.
-    m_painter.setPen(QPen(ToQColor(m_pen.color), PenPixels(), Qt::SolidLine, Qt::RoundCap,
-                          Qt::RoundJoin));
+    m_painter.setPen(
+        QPen(ToQColor(m_pen.color), PenPixels(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     // Each segment gets round caps; consecutive segments thus meet as with round joins.
     m_painter.drawLine(QLineF(Centre(m_currentX, m_currentY), Centre(x, y)));
     m_currentX = x;
@@ -126,8 +126,7 @@ void QtCanvas::Ellipse(int left, int top, int right, int bottom)
     if (reachX > m_width || reachY > m_height) {
         const bool filled = rx > halfPen && ry > halfPen;
         for (int row = 0; row < m_height; ++row) {
-            FillEllipseRow(m_painter, row, m_width, centre, reachX, reachY,
-                           ToQColor(m_pen.color));
+            FillEllipseRow(m_painter, row, m_width, centre, reachX, reachY, ToQColor(m_pen.color));
             if (filled) {
                 FillEllipseRow(m_painter, row, m_width, centre, rx - halfPen, ry - halfPen,
                                ToQColor(m_brush.color));
@@ -144,7 +143,13 @@ void QtCanvas::Ellipse(int left, int top, int right, int bottom)
           s.fracY == fracY && s.penColor == m_pen.color && s.brushColor == m_brush.color)) {
         const int marginX = static_cast<int>(std::ceil(reachX)) + 2;
         const int marginY = static_cast<int>(std::ceil(reachY)) + 2;
-        s = Stamp{rx, ry, halfPen, fracX, fracY, m_pen.color, m_brush.color,
+        s = Stamp{rx,
+                  ry,
+                  halfPen,
+                  fracX,
+                  fracY,
+                  m_pen.color,
+                  m_brush.color,
                   QPoint(marginX, marginY),
                   std::make_unique<QImage>(2 * marginX + 1, 2 * marginY + 1,
                                            QImage::Format_ARGB32_Premultiplied)};

@@ -57,7 +57,8 @@ void ListEveryFileUnderAll(QFileDialog& dialog)
 {
     auto apply = [&dialog] {
         if (dialog.selectedNameFilter() != QString::fromUtf8(kAllFilesFilter)) return;
-        if (auto* model = dialog.findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"))) {
+        if (auto* model = dialog.findChild<QFileSystemModel*>(
+                QStringLiteral("qt_filesystem_model"))) {
             model->setNameFilters({QStringLiteral("*")});
         }
     };

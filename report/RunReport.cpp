@@ -107,9 +107,8 @@ void Write(const Json& j, int indent, int depth, std::string& out)
             return;
         }
         // An array of numbers stays on one line, as a row of a matrix reads best.
-        const bool flat = !object && std::none_of(j.begin(), j.end(), [](const Json& v) {
-            return v.is_structured();
-        });
+        const bool flat = !object && std::none_of(j.begin(), j.end(),
+                                                  [](const Json& v) { return v.is_structured(); });
         out += object ? '{' : '[';
         bool first = true;
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -136,11 +135,20 @@ std::string TsvText(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -195,10 +203,14 @@ std::string TsvLine(const RunRecord& record, bool header)
 const char* OutcomeKey(RunOutcome outcome)
 {
     switch (outcome) {
-    case RunOutcome::Converged: return "converged";
-    case RunOutcome::Limit: return "limit";
-    case RunOutcome::Diverged: return "diverged";
-    case RunOutcome::Refused: break;
+    case RunOutcome::Converged:
+        return "converged";
+    case RunOutcome::Limit:
+        return "limit";
+    case RunOutcome::Diverged:
+        return "diverged";
+    case RunOutcome::Refused:
+        break;
     }
     return "refused";
 }

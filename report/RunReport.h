@@ -30,11 +30,11 @@ enum class RunOutcome { Converged, Limit, Diverged, Refused };
 struct RunRecord {
     std::string file;
     int layout = kFormatSamples;
-    int bins = 0;                  // for raw samples
+    int bins = 0;  // for raw samples
     GaussParams start{};
     bool startEstimated = false;
     RunOutcome outcome = RunOutcome::Refused;
-    std::string message;           // the message shown for the outcome; empty: none
+    std::string message;  // the message shown for the outcome; empty: none
     int iterations = 0;
     // The last state; absent for a file that was refused.
     std::optional<GaussParams> parameters;

@@ -1,6 +1,7 @@
 // FakeShell: the outside world of the dialogs, scripted for tests. File dialogs and
 // sub-dialogs are answered from queues; every message box, every page opened in the
-// browser and every picture put on the clipboard is recorded. An unexpected dialog fails the test and is cancelled.
+// browser and every picture put on the clipboard is recorded. An unexpected dialog fails the test
+// and is cancelled.
 #pragma once
 
 #include "CDialog.h"
@@ -56,8 +57,7 @@ public:
     {
         dialog.Create();
         if (modalScripts.empty()) {
-            ADD_FAILURE() << "unexpected modal dialog "
-                          << dialog.windowTitle().toStdString();
+            ADD_FAILURE() << "unexpected modal dialog " << dialog.windowTitle().toStdString();
             return IDCANCEL;
         }
         ModalScript script = std::move(modalScripts.front());

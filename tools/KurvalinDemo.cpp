@@ -53,8 +53,9 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const bool hold = args.size() == 6 && args[4] == "--hold";
     if (args.size() != 5 && !hold) {
-        std::fprintf(stderr, "usage: kurvalin-demo samples|pairs DATAFILE A,B,C,D "
-                             "OUTPUT.xwd | --hold SECONDS\n");
+        std::fprintf(stderr,
+                     "usage: kurvalin-demo samples|pairs DATAFILE A,B,C,D "
+                     "OUTPUT.xwd | --hold SECONDS\n");
         return 2;
     }
     const QStringList init = args[3].split(',');
@@ -76,8 +77,8 @@ int main(int argc, char** argv)
             return;
         }
         QTimer::singleShot(500, &dlg, [&] {
-            status = QProcess::execute("xwd", {"-silent", "-id", QString::number(dlg.winId()),
-                                               "-out", args[4]});
+            status = QProcess::execute(
+                "xwd", {"-silent", "-id", QString::number(dlg.winId()), "-out", args[4]});
             dlg.EndDialog(IDCANCEL);
         });
     });

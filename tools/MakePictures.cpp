@@ -61,7 +61,7 @@ constexpr int kWhite = 15;
 // How one size of the icon is laid out, in pixels.
 struct IconLayout {
     int size;
-    int firstBarX;   // left edge of the leftmost bar
+    int firstBarX;  // left edge of the leftmost bar
     int barWidth;
     int barGap;
     int baseline;    // lowest row of the bars
@@ -249,7 +249,8 @@ int main(int argc, char** argv)
     {
         QFile svg(dir.filePath(QStringLiteral("icons/kurvalin.svg")));
         if (!svg.open(QIODevice::WriteOnly) || svg.write(IconSvg()) < 0) {
-            std::fprintf(stderr, "kurvalin-make-pictures: icons/kurvalin.svg に書き込めませんでした\n");
+            std::fprintf(stderr,
+                         "kurvalin-make-pictures: icons/kurvalin.svg に書き込めませんでした\n");
             return 1;
         }
         std::printf("%s\n", svg.fileName().toLocal8Bit().constData());
@@ -257,8 +258,7 @@ int main(int argc, char** argv)
     for (const Output& output : outputs) {
         const QString path = dir.filePath(QString::fromLatin1(output.name));
         if (output.image.isNull()) {
-            std::fprintf(stderr, "kurvalin-make-pictures: %s: 絵が枠に収まりません\n",
-                         output.name);
+            std::fprintf(stderr, "kurvalin-make-pictures: %s: 絵が枠に収まりません\n", output.name);
             return 1;
         }
         if (!output.image.save(path, "PNG")) {

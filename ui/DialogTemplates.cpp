@@ -121,17 +121,15 @@ DialogTemplate BuildFileFormat()
     t.controls = {
         {IDOK, K::PushButton, "OK", 71, 72, 50, 14, kDefPushButton | kTabStop},
         {IDCANCEL, K::PushButton, "ｷｬﾝｾﾙ", 21, 72, 50, 14, kTabStop},
-        {IDC_FORMAT_PAIRS, K::RadioButton, "\uFF08x, y\uFF09データ\u2026カウントしてあるもの",
-         7, 41, 117, 10, kNoStyle},
-        {IDC_FORMAT_SAMPLES, K::RadioButton, "y データ\u2026まだカウントしていないもの",
-         7, 28, 125, 10, kNoStyle},
-        {IDC_STATIC, K::Label, "\u2605ファイル形式を指定してください\u2605", 19, 7, 104, 8,
-         kGroup},
+        {IDC_FORMAT_PAIRS, K::RadioButton, "\uFF08x, y\uFF09データ\u2026カウントしてあるもの", 7,
+         41, 117, 10, kNoStyle},
+        {IDC_FORMAT_SAMPLES, K::RadioButton, "y データ\u2026まだカウントしていないもの", 7, 28, 125,
+         10, kNoStyle},
+        {IDC_STATIC, K::Label, "\u2605ファイル形式を指定してください\u2605", 19, 7, 104, 8, kGroup},
         {IDC_STATIC, K::Label, "詳しくはヘルプを見てください", 28, 56, 84, 8, kGroup},
     };
     return t;
 }
-
 
 // The details of a successful fit: a table of labels filled when the dialog opens.
 // Values are in the fields' 15-digit form, at most 22 characters: columns of 92 units.
@@ -177,8 +175,8 @@ DialogTemplate BuildFitDetails()
         const int y = 178 + kRow * row;
         t.controls.push_back(label(IDC_STATIC, kDetailsParamRows[row], 7, y, 12));
         for (int column = 0; column < 4; ++column) {
-            t.controls.push_back(label(IDC_DETAIL_CORRELATION + 4 * row + column, "",
-                                       22 + 80 * column, y, 78));
+            t.controls.push_back(
+                label(IDC_DETAIL_CORRELATION + 4 * row + column, "", 22 + 80 * column, y, 78));
         }
     }
     return t;

@@ -54,8 +54,8 @@ DetailCells Cells(const RunRecord& record)
     }
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            cells.correlation[row][column] =
-                u != nullptr ? Cell(u->m_correlation[row][column]) : kDetailsNotAvailable;
+            cells.correlation[row][column] = u != nullptr ? Cell(u->m_correlation[row][column])
+                                                          : kDetailsNotAvailable;
         }
     }
     return cells;
@@ -116,7 +116,8 @@ std::string CFitDetailsDlg::TableText(const RunRecord& record)
     }
     if (!cells.reason.empty()) text += cells.reason + "\n";
     text += kDetailsCorrelationHeader;
-    for (int column = 0; column < 4; ++column) text += std::string("\t") + kDetailsParamRows[column];
+    for (int column = 0; column < 4; ++column)
+        text += std::string("\t") + kDetailsParamRows[column];
     text += "\n";
     for (int row = 0; row < 4; ++row) {
         text += kDetailsParamRows[row];

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 constexpr int kFormulaWidth = 168;
 constexpr int kFormulaHeight = 48;
 // Anti-aliased glyphs forced to black where their grey is darker than this: the strokes
@@ -124,10 +123,8 @@ QImage DrawFormulaPicture(int scale)
 
     const QString minus = QStringLiteral("\u2212");
     const Line before = {
-        {Italic('y'), main, 0, 0, 2},
-        {QStringLiteral("="), main, 0, 0, 2},
-        {Italic('a'), main, 0, 0, 0},
-        {QStringLiteral("\u00B7"), main, 0, 0, 0},
+        {Italic('y'), main, 0, 0, 2},           {QStringLiteral("="), main, 0, 0, 2},
+        {Italic('a'), main, 0, 0, 0},           {QStringLiteral("\u00B7"), main, 0, 0, 0},
         {QStringLiteral("exp"), main, 0, 0, 0},
     };
     const Line sign = {{minus, main, 0, 0, 0}};
@@ -220,4 +217,3 @@ QImage DrawFormulaPicture(int scale)
     }
     return out;
 }
-

@@ -55,8 +55,8 @@ QStringList WidestProgressCells()
     QStringList cells;
     for (double v : values) {
         const GaussParams all{v, v, v, v};
-        const QString text = QString::fromStdString(ProgressText(kMaxIterLimitSpin,
-                                                                 kMaxIterLimitSpin, all, all));
+        const QString text = QString::fromStdString(
+            ProgressText(kMaxIterLimitSpin, kMaxIterLimitSpin, all, all));
         for (const QString& line : text.split(u'\n')) {
             if (line.contains(u'\t')) cells.push_back(line.section(u'\t', 0, 0));
         }
@@ -202,7 +202,8 @@ bool CKurvalinDlg::OnInitDialog()
     // The longest values of the fields with arrows, which leave them narrow.
     FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_ITER_LIMIT)),
                QString::number(kMaxIterLimitSpin));
-    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_POINT_SIZE)), QString::number(kMaxLineWidth));
+    FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_POINT_SIZE)),
+               QString::number(kMaxLineWidth));
     FitFieldTo(qobject_cast<QLineEdit*>(GetDlgItem(IDC_CURVE_WIDTH)),
                QString::number(kMaxLineWidth));
 

@@ -55,9 +55,9 @@ constexpr int IDC_CONV_PERCENT = 1028;
 // the six statistics, the reason when errors are not available, and the correlation.
 constexpr int IDC_DETAILS_COPY = 1100;
 constexpr int IDC_DETAILS_SAVE = 1101;
-constexpr int IDC_DETAIL_VALUE = 1110;        // + row 0..5
-constexpr int IDC_DETAIL_ERROR = 1120;        // + row 0..5
-constexpr int IDC_DETAIL_STAT = 1130;         // + row 0..5
+constexpr int IDC_DETAIL_VALUE = 1110;  // + row 0..5
+constexpr int IDC_DETAIL_ERROR = 1120;  // + row 0..5
+constexpr int IDC_DETAIL_STAT = 1130;   // + row 0..5
 constexpr int IDC_DETAIL_REASON = 1140;
 constexpr int IDC_DETAIL_CORRELATION = 1150;  // + 4 × row + column
 

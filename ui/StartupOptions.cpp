@@ -26,7 +26,8 @@ std::optional<StartupOptions> ParseStartupOptions(const QStringList& arguments, 
         } else if (value == QStringLiteral("pairs")) {
             options.layout = kFormatPairs;
         } else {
-            error = QStringLiteral("--layout には samples か pairs を指定してください: %1").arg(value);
+            error =
+                QStringLiteral("--layout には samples か pairs を指定してください: %1").arg(value);
             return std::nullopt;
         }
     }

@@ -50,8 +50,8 @@ constexpr AccessibleNameText kAccessibleNames[] = {
 // which the copied table repeats, and the text of a value that is not available.
 constexpr const char* kDetailsCaption = "フィットの詳細";
 constexpr const char* kDetailsParamRows[6] = {"a", "b", "c", "d", "FWHM", "面積"};
-constexpr const char* kDetailsStatRows[6] = {"残差平方和 SSR", "残差分散 s²", "自由度",
-                                             "決定係数 R²",   "使った点の数", "計算回数"};
+constexpr const char* kDetailsStatRows[6] = {"残差平方和 SSR", "残差分散 s²",  "自由度",
+                                             "決定係数 R²",    "使った点の数", "計算回数"};
 constexpr const char* kDetailsValueHeader = "値";
 constexpr const char* kDetailsErrorHeader = "標準誤差";
 constexpr const char* kDetailsCorrelationHeader = "相関行列";

@@ -2,7 +2,6 @@
 
 #include "DialogTemplates.h"
 
-CVersionDlg::CVersionDlg(Shell& shell, QWidget* parent)
-    : CDialog(VersionTemplate(), shell, parent)
+CVersionDlg::CVersionDlg(Shell& shell, QWidget* parent) : CDialog(VersionTemplate(), shell, parent)
 {
 }

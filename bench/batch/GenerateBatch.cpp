@@ -39,8 +39,8 @@ std::string Pairs(Source& s)
     for (int i = 0; i < 2000; ++i) {
         const double x = 0.05 * i;
         const double y = a * std::exp(-(x - c) * (x - c) / (2 * b * b)) + d + 0.02 * a * s.Normal();
-        text.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line,
-                                                                 "%.4f %.6g\n", x, y)));
+        text.append(
+            line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%.4f %.6g\n", x, y)));
     }
     return text;
 }

@@ -189,8 +189,8 @@ int main(int argc, char** argv)
     if (toys < 2) return 2;
     std::printf("seed %llu, convergence %g %%, truth c = %g, b = %g, peak fraction %g\n", seed,
                 conv, kTrueCentre, kTrueWidth, kPeakFraction);
-    const std::vector<Size> sizes =
-        check ? std::vector<Size>{{300, 50}} : std::vector<Size>{{300, 50}, {3000, 500}};
+    const std::vector<Size> sizes = check ? std::vector<Size>{{300, 50}}
+                                          : std::vector<Size>{{300, 50}, {3000, 500}};
     bool ok = true;
     for (Size size : sizes) {
         Tally tallies[3];

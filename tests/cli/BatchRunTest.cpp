@@ -85,9 +85,8 @@ SingleRuns RunOneByOne(const TempDir& dir, const std::vector<std::string>& files
         std::filesystem::create_directories(dir.File("single-out"));
         ToolRun run = RunFitTool(
             dir, With(kFitOptions, {"-q", "--report", report, "-o",
-                                    dir.File("single-out/" + stems[k] + ".result.txt"),
-                                    "--plot", dir.File("single-out/" + stems[k] + ".svg"),
-                                    files[k]}));
+                                    dir.File("single-out/" + stems[k] + ".result.txt"), "--plot",
+                                    dir.File("single-out/" + stems[k] + ".svg"), files[k]}));
         runs.worst = std::max(runs.worst, run.exitCode);
         runs.records.push_back(Json::parse(ReadWholeFile(report)));
         const std::string prefix = "kurvalin-fit: ";
@@ -116,16 +115,15 @@ TEST(BatchRun, EachFileAsIfFittedAlone)
 {
     TempDir dir;
     const std::vector<std::string> files = MakeMixedSet(dir);
-    const std::vector<std::string> stems = {"peak", "bad", "peak-2", "flat", "missing",
-                                            "empty", "peak-3"};
+    const std::vector<std::string> stems = {"peak",    "bad",   "peak-2", "flat",
+                                            "missing", "empty", "peak-3"};
     const SingleRuns single = RunOneByOne(dir, files, stems);
     ASSERT_EQ(single.worst, 2);
 
-    ToolRun run = RunFitTool(dir, With(With(kFitOptions, {"-j", "3", "--report",
-                                                          dir.File("batch.jsonl"), "--output-dir",
-                                                          dir.File("out"), "--plot-dir",
-                                                          dir.File("out")}),
-                                       files));
+    ToolRun run = RunFitTool(
+        dir, With(With(kFitOptions, {"-j", "3", "--report", dir.File("batch.jsonl"), "--output-dir",
+                                     dir.File("out"), "--plot-dir", dir.File("out")}),
+                  files));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");  // no progress texts
     EXPECT_EQ(run.err, single.err);
@@ -141,13 +139,14 @@ TEST(BatchRun, EachFileAsIfFittedAlone)
     // Result files for the fits that converged, graphs for every file that was read,
     // byte for byte those of the single runs.
     EXPECT_EQ(Contents(dir.File("out")), Contents(dir.File("single-out")));
-    EXPECT_EQ(dir.Listing(), "a b bad.txt batch.jsonl empty.txt flat.txt out peak.dat single-out "
-                             "single.json");
+    EXPECT_EQ(dir.Listing(),
+              "a b bad.txt batch.jsonl empty.txt flat.txt out peak.dat single-out "
+              "single.json");
     std::vector<std::string> names;
     for (const auto& [name, content] : Contents(dir.File("out"))) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"flat.svg", "peak-2.result.txt", "peak-2.svg",
-                                               "peak-3.result.txt", "peak-3.svg",
-                                               "peak.result.txt", "peak.svg"}));
+                                               "peak-3.result.txt", "peak-3.svg", "peak.result.txt",
+                                               "peak.svg"}));
 }
 
 // Everything written is the same for any number of threads: the report in both forms,
@@ -170,12 +169,12 @@ TEST(BatchRun, OutputDoesNotDependOnTheThreads)
     auto runWith = [&](const std::string& jobs) {
         const std::string out = dir.File("out" + jobs);
         Written w;
-        ToolRun run = RunFitTool(dir, With(kFitOptions, {"-j", jobs, "--files-from", listPath,
-                                                         "--report", out + ".jsonl",
-                                                         "--output-dir", out, "--plot-dir", out}));
-        ToolRun tsv = RunFitTool(dir, With(kFitOptions, {"-j", jobs, "--files-from", listPath,
-                                                         "--report-format", "tsv", "--report",
-                                                         "-"}));
+        ToolRun run = RunFitTool(
+            dir, With(kFitOptions, {"-j", jobs, "--files-from", listPath, "--report",
+                                    out + ".jsonl", "--output-dir", out, "--plot-dir", out}));
+        ToolRun tsv = RunFitTool(
+            dir, With(kFitOptions, {"-j", jobs, "--files-from", listPath, "--report-format", "tsv",
+                                    "--report", "-"}));
         w.exitCode = run.exitCode;
         w.err = run.err;
         w.jsonl = ReadWholeFile(out + ".jsonl");
@@ -206,8 +205,8 @@ TEST(BatchRun, ListOnStandardInput)
     for (const std::string& file : files) list += file + "\n\n";  // empty lines skipped
     const std::string listPath = dir.Write("list.txt", list);
 
-    ToolRun fromFile = RunFitTool(dir, With(kFitOptions, {"--report", "-", "--files-from",
-                                                          listPath}));
+    ToolRun fromFile = RunFitTool(dir,
+                                  With(kFitOptions, {"--report", "-", "--files-from", listPath}));
     ToolRun fromStdin = RunFitTool(
         dir, With(kFitOptions, {"--report", "-", "--files-from", "-", "--no-progress"}), listPath);
     EXPECT_EQ(fromStdin.exitCode, 2);
@@ -215,9 +214,8 @@ TEST(BatchRun, ListOnStandardInput)
     EXPECT_EQ(fromStdin.err, fromFile.err);
     EXPECT_EQ(Lines(fromStdin.out).size(), files.size());
     // The command line's files come first, then the list's.
-    ToolRun both = RunFitTool(dir, With(kFitOptions, {"--report", "-", "--files-from", "-",
-                                                      files[2]}),
-                              listPath);
+    ToolRun both = RunFitTool(
+        dir, With(kFitOptions, {"--report", "-", "--files-from", "-", files[2]}), listPath);
     const std::vector<std::string> lines = Lines(both.out);
     ASSERT_EQ(lines.size(), files.size() + 1);
     EXPECT_EQ(lines[0], Lines(fromFile.out)[2]);
@@ -267,8 +265,8 @@ TEST(BatchRun, NamesNeverOverwriteWithinARun)
     std::filesystem::create_directories(dir.File("out"));
     dir.Write("out/peak.result.txt", "from an earlier run");
     dir.Write("out/keep.txt", "not ours");
-    ToolRun run = RunFitTool(dir, With(kFitOptions, {"--output-dir", dir.File("out"), files[0],
-                                                     files[2]}));
+    ToolRun run = RunFitTool(
+        dir, With(kFitOptions, {"--output-dir", dir.File("out"), files[0], files[2]}));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string first = ReadWholeFile(dir.File("out/peak.result.txt"));
     const std::string second = ReadWholeFile(dir.File("out/peak-2.result.txt"));
@@ -278,8 +276,8 @@ TEST(BatchRun, NamesNeverOverwriteWithinARun)
 
     // The folder is made when it is missing, for one file too, which prints its
     // progress texts as ever.
-    ToolRun one = RunFitTool(dir, With(kFitOptions, {"-q", "--output-dir", dir.File("new/deep"),
-                                                     files[2]}));
+    ToolRun one = RunFitTool(
+        dir, With(kFitOptions, {"-q", "--output-dir", dir.File("new/deep"), files[2]}));
     EXPECT_EQ(one.exitCode, 0);
     EXPECT_NE(one.out.find("計算回数"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(dir.File("new/deep/peak.result.txt")), second);

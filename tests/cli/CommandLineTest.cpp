@@ -45,43 +45,60 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DashIsAFileName", {"-"}, true, ""},
         ParseCase{"DoubleDashEndsOptions", {"--", "-q"}, true, ""},
         ParseCase{"Abbreviation", {"--lay", "pairs", "d.txt"}, true, ""},
-        ParseCase{"AmbiguousAbbreviation", {"--no", "d.txt"}, false,
-                  "あいまいなオプションです: --no"},
-        ParseCase{"FlagWithValue", {"--no-data=1", "d.txt"}, false,
+        ParseCase{
+            "AmbiguousAbbreviation", {"--no", "d.txt"}, false, "あいまいなオプションです: --no"},
+        ParseCase{"FlagWithValue",
+                  {"--no-data=1", "d.txt"},
+                  false,
                   "--no-data は値をとりません: --no-data=1"},
-        ParseCase{"FlagWithOddValue", {"--no-curve=x", "d.txt"}, false,
+        ParseCase{"FlagWithOddValue",
+                  {"--no-curve=x", "d.txt"},
+                  false,
                   "--no-curve は値をとりません: --no-curve=x"},
-        ParseCase{"AbbreviatedFlagWithValue", {"--quiet=1", "d.txt"}, false,
+        ParseCase{"AbbreviatedFlagWithValue",
+                  {"--quiet=1", "d.txt"},
+                  false,
                   "--quiet は値をとりません: --quiet=1"},
-        ParseCase{"UnknownLong", {"--frobnicate=2", "d.txt"}, false,
+        ParseCase{"UnknownLong",
+                  {"--frobnicate=2", "d.txt"},
+                  false,
                   "知らないオプションです: --frobnicate=2"},
-        ParseCase{"UnknownShortInCluster", {"-qx", "d.txt"}, false,
-                  "知らないオプションです: -x"},
-        ParseCase{"MissingValueOfShort", {"d.txt", "-n"}, false,
-                  "オプションに値がありません: -n"},
-        ParseCase{"MissingValueOfLong", {"d.txt", "--bins"}, false,
-                  "オプションに値がありません: --bins"},
+        ParseCase{"UnknownShortInCluster", {"-qx", "d.txt"}, false, "知らないオプションです: -x"},
+        ParseCase{"MissingValueOfShort", {"d.txt", "-n"}, false, "オプションに値がありません: -n"},
+        ParseCase{
+            "MissingValueOfLong", {"d.txt", "--bins"}, false, "オプションに値がありません: --bins"},
         ParseCase{"NoFile", {"-q"}, false, "データファイルがありません"},
         ParseCase{"TwoFilesAreABatch", {"a.txt", "b.txt", "-j", "2"}, true, ""},
         ParseCase{"ListAlone", {"--files-from", "-"}, true, ""},
-        ParseCase{"OutputNamesOneFile", {"-o", "r.txt", "a.txt", "b.txt"}, false,
+        ParseCase{"OutputNamesOneFile",
+                  {"-o", "r.txt", "a.txt", "b.txt"},
+                  false,
                   "-o (--output) はファイルが 1 つのときだけです。"
                   "複数のファイルには --output-dir を使ってください"},
-        ParseCase{"OutputWithList", {"--output=r.txt", "--files-from", "l.txt"}, false,
+        ParseCase{"OutputWithList",
+                  {"--output=r.txt", "--files-from", "l.txt"},
+                  false,
                   "-o (--output) はファイルが 1 つのときだけです。"
                   "複数のファイルには --output-dir を使ってください"},
-        ParseCase{"PlotNamesOneFile", {"--plot", "p.svg", "a.txt", "b.txt"}, false,
+        ParseCase{"PlotNamesOneFile",
+                  {"--plot", "p.svg", "a.txt", "b.txt"},
+                  false,
                   "--plot はファイルが 1 つのときだけです。"
                   "複数のファイルには --plot-dir を使ってください"},
-        ParseCase{"OutputAndOutputDir", {"-o", "r.txt", "--output-dir", "d", "a.txt"}, false,
+        ParseCase{"OutputAndOutputDir",
+                  {"-o", "r.txt", "--output-dir", "d", "a.txt"},
+                  false,
                   "-o (--output) と --output-dir は一緒に使えません"},
-        ParseCase{"OutputDirForOneFile", {"--output-dir", "d", "--plot-dir=e", "a.txt"}, true,
-                  ""},
-        ParseCase{"NoJobs", {"-j0", "a.txt", "b.txt"}, false,
-                  "--jobs は 1 から 256 までの整数です: 0"},
-        ParseCase{"TooManyJobs", {"--jobs=257", "a.txt"}, false,
+        ParseCase{"OutputDirForOneFile", {"--output-dir", "d", "--plot-dir=e", "a.txt"}, true, ""},
+        ParseCase{
+            "NoJobs", {"-j0", "a.txt", "b.txt"}, false, "--jobs は 1 から 256 までの整数です: 0"},
+        ParseCase{"TooManyJobs",
+                  {"--jobs=257", "a.txt"},
+                  false,
                   "--jobs は 1 から 256 までの整数です: 257"},
-        ParseCase{"OutputAbbreviationIsAmbiguous", {"--out", "r.txt", "a.txt"}, false,
+        ParseCase{"OutputAbbreviationIsAmbiguous",
+                  {"--out", "r.txt", "a.txt"},
+                  false,
                   "あいまいなオプションです: --out"},
         ParseCase{"HelpEndsParsing", {"-h", "--frobnicate"}, true, ""}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
@@ -91,8 +108,8 @@ TEST(CommandLine, ValuesLandInTheirFields)
     FitOptions options;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"-qln", "pairs", "d.txt"}, options, error) == false);
-    ASSERT_TRUE(ParseCommandLine({"-ql", "pairs", "--init=-1,2,3e1,.5", "-m7", "--conv",
-                                  "0.5", "--x-range", "1,2", "-", "--plot-size=30x40"},
+    ASSERT_TRUE(ParseCommandLine({"-ql", "pairs", "--init=-1,2,3e1,.5", "-m7", "--conv", "0.5",
+                                  "--x-range", "1,2", "-", "--plot-size=30x40"},
                                  options, error))
         << error;
     EXPECT_TRUE(options.quiet);
@@ -182,11 +199,9 @@ TEST(CommandLineDocuments, StateEveryOptionWithItsDefault)
     ASSERT_FALSE(help.empty());
     for (const OptionSpec& spec : OptionTable()) {
         const std::string name = std::string("--") + spec.longName;
-        const std::string documents[][2] = {{"usage", usage + "\n"},
-                                            {"README", readme},
-                                            {"help page", help}};
-        const std::string anchors[] = {"  " + std::string(spec.shortName ? "-x, " : "    ") +
-                                           name,
+        const std::string documents[][2] = {
+            {"usage", usage + "\n"}, {"README", readme}, {"help page", help}};
+        const std::string anchors[] = {"  " + std::string(spec.shortName ? "-x, " : "    ") + name,
                                        "`" + name, "<code>" + name};
         for (int d = 0; d < 3; ++d) {
             std::string anchor = anchors[d];
@@ -195,8 +210,7 @@ TEST(CommandLineDocuments, StateEveryOptionWithItsDefault)
             EXPECT_NE(line, "") << documents[d][0] << " does not state " << name;
             if (!spec.defaultText.empty()) {
                 EXPECT_NE(Plain(line).find("既定 " + spec.defaultText), std::string::npos)
-                    << documents[d][0] << " states another default for " << name << ": "
-                    << line;
+                    << documents[d][0] << " states another default for " << name << ": " << line;
             }
         }
     }
@@ -208,15 +222,14 @@ TEST(CommandLineDocuments, NameNoOtherOption)
 {
     const std::string readme = ReadWholeFile(KURVALIN_SOURCE_DIR "/README.md");
     const std::string help = ReadWholeFile(KURVALIN_SOURCE_DIR "/help/helpindex.htm");
-    const std::pair<std::string, std::string> documents[] = {{readme, "`--"},
-                                                             {help, "<code>--"}};
+    const std::pair<std::string, std::string> documents[] = {{readme, "`--"}, {help, "<code>--"}};
     for (const auto& [text, mark] : documents) {
         for (std::string::size_type at = text.find(mark); at != std::string::npos;
              at = text.find(mark, at + 1)) {
             const std::string::size_type begin = at + mark.size();
             std::string::size_type end = begin;
-            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
-                                         text[end] == '-')) {
+            while (end < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
                 ++end;
             }
             const std::string name = text.substr(begin, end - begin);

@@ -79,16 +79,16 @@ TEST(KurvalinFit, PrintsEveryProgressTextAndSavesTheResult)
     ASSERT_TRUE(expected.status.ok());
     ASSERT_GE(expected.texts.size(), 2u);
 
-    ToolRun run = RunFitTool(dir, {"--layout", "pairs", "--init", "40,1,4.2,3", "-o",
-                               dir.File("out.txt"), data});
+    ToolRun run = RunFitTool(
+        dir, {"--layout", "pairs", "--init", "40,1,4.2,3", "-o", dir.File("out.txt"), data});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, Joined(expected.texts));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), expected.resultFile);
 
     // --quiet: the last text only; an existing result file is replaced without asking.
-    run = RunFitTool(dir, {"-q", "-l", "pairs", "-i", "40,1,4.2,3", "--output=" +
-                           dir.File("out.txt"), data});
+    run = RunFitTool(
+        dir, {"-q", "-l", "pairs", "-i", "40,1,4.2,3", "--output=" + dir.File("out.txt"), data});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, expected.texts.back());
     EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), expected.resultFile);
@@ -99,8 +99,8 @@ TEST(KurvalinFit, LimitReachedWritesNoResultFile)
     TempDir dir;
     const std::string data = dir.Write("peak.txt", PeakPairs());
     const Expected expected = FitInProcess(data, 1);
-    ToolRun run = RunFitTool(dir, {"-l", "pairs", "-i", "40,1,4.2,3", "-m", "1", "-o",
-                               dir.File("out.txt"), data});
+    ToolRun run = RunFitTool(
+        dir, {"-l", "pairs", "-i", "40,1,4.2,3", "-m", "1", "-o", dir.File("out.txt"), data});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, Joined(expected.texts));
     EXPECT_EQ(run.err,
@@ -281,8 +281,8 @@ TEST(KurvalinFit, PlotRendersWhereTheWindowDraws)
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const std::string command = "rsvg-convert -w 400 -h 250 '" + dir.File("plot.svg") +
-                                "' | pngtopnm -mix -background white > '" +
-                                dir.File("plot.ppm") + "'";
+                                "' | pngtopnm -mix -background white > '" + dir.File("plot.ppm") +
+                                "'";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << "needs rsvg-convert (librsvg2-bin) and pngtopnm (netpbm)";
     Picture picture = ReadPpm(dir.File("plot.ppm"));
@@ -317,15 +317,15 @@ TEST(KurvalinFit, FailedFitStillPlotsThePoints)
 {
     TempDir dir;
     const std::string data = dir.Write("peak.txt", PeakPairs());
-    ToolRun run = RunFitTool(dir, {"-l", "pairs", "-m", "1", "--plot", dir.File("p.svg"),
-                                   "--x-range", "0,5", data});
+    ToolRun run = RunFitTool(
+        dir, {"-l", "pairs", "-m", "1", "--plot", dir.File("p.svg"), "--x-range", "0,5", data});
     EXPECT_EQ(run.exitCode, 1);
     const std::string svg = ReadWholeFile(dir.File("p.svg"));
     EXPECT_NE(svg.find("<ellipse"), std::string::npos);
     EXPECT_EQ(svg.find("#ff0000"), std::string::npos);
 
-    run = RunFitTool(dir, {"-l", "pairs", "-i", "40,1,4.2,3", "--plot", dir.File("no/p.svg"),
-                           data});
+    run = RunFitTool(dir,
+                     {"-l", "pairs", "-i", "40,1,4.2,3", "--plot", dir.File("no/p.svg"), data});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("kurvalin-fit: ファイルが開けませんでした\n"), std::string::npos);
 }

@@ -58,13 +58,15 @@ TEST_P(RunInOrderCase, DeliversInItemOrderWithinTheWindow)
     EXPECT_LE(mostAhead.load(), static_cast<int>(c.window) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RunInOrderCase,
-    testing::Values(OrderCase{"OneThread", 1, 4, 50}, OrderCase{"FourThreadsWideWindow", 4, 64, 300},
-                    OrderCase{"FourThreadsWindowOfOne", 4, 1, 60},
-                    OrderCase{"MoreThreadsThanItems", 8, 16, 3},
-                    OrderCase{"NoItems", 3, 8, 0}),
-    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RunInOrderCase,
+                         testing::Values(OrderCase{"OneThread", 1, 4, 50},
+                                         OrderCase{"FourThreadsWideWindow", 4, 64, 300},
+                                         OrderCase{"FourThreadsWindowOfOne", 4, 1, 60},
+                                         OrderCase{"MoreThreadsThanItems", 8, 16, 3},
+                                         OrderCase{"NoItems", 3, 8, 0}),
+                         [](const testing::TestParamInfo<OrderCase>& info) {
+                             return info.param.name;
+                         });
 
 // The tick keeps coming while a slow item holds every result back.
 TEST(RunInOrder, TicksWhileWaiting)

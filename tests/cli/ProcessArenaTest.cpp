@@ -152,8 +152,7 @@ TEST(ProcessArena, AnImpossibleRequestCallsTheHandlerThenThrows)
     EXPECT_EQ(g_handlerCalls, 1);
     // Rounding a huge size up to the alignment must not wrap around to a small one.
     EXPECT_THROW((void)::operator new(largest, std::align_val_t(64)), std::bad_alloc);
-    EXPECT_THROW((void)::operator new[](huge, std::align_val_t(8 * kArenaSize)),
-                 std::bad_alloc);
+    EXPECT_THROW((void)::operator new[](huge, std::align_val_t(8 * kArenaSize)), std::bad_alloc);
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
     EXPECT_EQ(::operator new[](huge, std::nothrow), nullptr);
     EXPECT_EQ(::operator new(largest, std::align_val_t(64), std::nothrow), nullptr);

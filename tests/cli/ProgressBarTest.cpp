@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"Done", 1000, 1000, 61.25,
                 "[####################] 100%  1000/1000 ファイル  16.3 ファイル/秒  経過 0:01:02"},
         BarCase{"TotalNotYetKnown", 1234, std::nullopt, 2.0, "1234 ファイル  617.0 ファイル/秒"},
-        BarCase{"NothingToDo", 0, 0, 0.5, "[####################] 100%  0/0 ファイル  経過 0:00:01"}),
+        BarCase{"NothingToDo", 0, 0, 0.5,
+                "[####################] 100%  0/0 ファイル  経過 0:00:01"}),
     [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
 
 // Disabled, it writes nothing at all; enabled, it redraws in place and ends the line.
@@ -60,8 +61,7 @@ TEST(ProgressBar, DrawsOnlyWhenEnabled)
     on.Clear();
     on.Clear();  // nothing drawn: nothing to take away
     std::fclose(out);
-    EXPECT_EQ(ReadWholeFile(path),
-              "\r[....................]   0%  0/2 ファイル\033[K\r\033[K");
+    EXPECT_EQ(ReadWholeFile(path), "\r[....................]   0%  0/2 ファイル\033[K\r\033[K");
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST(KurvalinFit, ParametersRunningOffTogetherExitWithOne)
     const std::string out = dir.File("out.txt"), err = dir.File("err.txt");
     // Paths as single-quoted shell words (the build and temporary folders hold no quote).
     const std::string command = "'" KURVALIN_FIT_PATH "' -q -n 500 -i 1,1,0,0 -o '" + out +
-                                "' '" KURVALIN_EXAMPLES_DIR "/samples.txt' > /dev/null 2> '" +
-                                err + "'";
+                                "' '" KURVALIN_EXAMPLES_DIR "/samples.txt' > /dev/null 2> '" + err +
+                                "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
     EXPECT_EQ(WEXITSTATUS(status), 1);

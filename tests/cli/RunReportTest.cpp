@@ -13,12 +13,32 @@ namespace {
 
 using Json = nlohmann::json;
 
-const char* const kKeys[] = {
-    "file",       "layout",      "bins",       "points",          "start",
-    "start_estimated", "outcome", "message",   "iterations",      "parameters",
-    "standard_errors", "correlation", "ssr",   "dof",             "reduced_chi_square",
-    "r_squared",  "fwhm",        "fwhm_error", "area",            "area_error",
-    "not_available", "method", "log_likelihood", "deviance", "fraction", "fraction_error"};
+const char* const kKeys[] = {"file",
+                             "layout",
+                             "bins",
+                             "points",
+                             "start",
+                             "start_estimated",
+                             "outcome",
+                             "message",
+                             "iterations",
+                             "parameters",
+                             "standard_errors",
+                             "correlation",
+                             "ssr",
+                             "dof",
+                             "reduced_chi_square",
+                             "r_squared",
+                             "fwhm",
+                             "fwhm_error",
+                             "area",
+                             "area_error",
+                             "not_available",
+                             "method",
+                             "log_likelihood",
+                             "deviance",
+                             "fraction",
+                             "fraction_error"};
 
 // A fitted record of the given points: the statistics of a real fit.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -152,13 +172,40 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    EXPECT_EQ(header, (std::vector<std::string>{
-                          "file", "layout", "bins", "points", "start_a", "start_b", "start_c",
-                          "start_d", "start_estimated", "outcome", "message", "iterations",
-                          "a", "b", "c", "d", "a_error", "b_error", "c_error", "d_error", "ssr",
-                          "dof", "reduced_chi_square", "r_squared", "fwhm", "fwhm_error",
-                          "area", "area_error", "not_available", "method", "log_likelihood",
-                          "deviance", "fraction", "fraction_error"}));
+    EXPECT_EQ(header, (std::vector<std::string>{"file",
+                                                "layout",
+                                                "bins",
+                                                "points",
+                                                "start_a",
+                                                "start_b",
+                                                "start_c",
+                                                "start_d",
+                                                "start_estimated",
+                                                "outcome",
+                                                "message",
+                                                "iterations",
+                                                "a",
+                                                "b",
+                                                "c",
+                                                "d",
+                                                "a_error",
+                                                "b_error",
+                                                "c_error",
+                                                "d_error",
+                                                "ssr",
+                                                "dof",
+                                                "reduced_chi_square",
+                                                "r_squared",
+                                                "fwhm",
+                                                "fwhm_error",
+                                                "area",
+                                                "area_error",
+                                                "not_available",
+                                                "method",
+                                                "log_likelihood",
+                                                "deviance",
+                                                "fraction",
+                                                "fraction_error"}));
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -240,8 +287,8 @@ TEST(KurvalinFitReport, IsWrittenWhateverTheOutcome)
     EXPECT_EQ(table.rfind(ReportTsvHeader(), 0), 0u);
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
 
-    ToolRun unwritable =
-        RunFitTool(dir, {"--report", dir.File("no/r.json"), "-l", "pairs", "-q", data});
+    ToolRun unwritable = RunFitTool(dir,
+                                    {"--report", dir.File("no/r.json"), "-l", "pairs", "-q", data});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_EQ(unwritable.err, "kurvalin-fit: ファイルが開けませんでした\n");
 }
@@ -261,7 +308,8 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     EXPECT_TRUE(j["log_likelihood"].is_null());
     EXPECT_TRUE(j["fraction"].is_null());
 
-    ToolRun poisson = RunFitTool(dir, {"-i", "auto", "--method", "poisson", "--report", "-", samples});
+    ToolRun poisson = RunFitTool(dir,
+                                 {"-i", "auto", "--method", "poisson", "--report", "-", samples});
     EXPECT_EQ(poisson.exitCode, 0) << poisson.err;
     const Json p = Json::parse(poisson.out);
     EXPECT_EQ(p["method"], "poisson");
@@ -270,14 +318,16 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     EXPECT_TRUE(p["deviance"].is_number());
     EXPECT_TRUE(p["standard_errors"]["c"].is_number());
 
-    ToolRun unbinned = RunFitTool(dir, {"-i", "auto", "--method", "unbinned", "--report", "-", samples});
+    ToolRun unbinned = RunFitTool(dir,
+                                  {"-i", "auto", "--method", "unbinned", "--report", "-", samples});
     EXPECT_EQ(unbinned.exitCode, 0) << unbinned.err;
     const Json u = Json::parse(unbinned.out);
     EXPECT_GT(u["fraction"].get<double>(), 0.0);
     EXPECT_LT(u["fraction"].get<double>(), 1.0);
     EXPECT_TRUE(u["fraction_error"].is_number());
 
-    ToolRun whole = RunFitTool(dir, {"-l", "pairs", "-i", "auto", "--method", "poisson", "-q", counts});
+    ToolRun whole = RunFitTool(dir,
+                               {"-l", "pairs", "-i", "auto", "--method", "poisson", "-q", counts});
     EXPECT_NE(whole.exitCode, 2) << whole.err;
 
     const struct {

@@ -42,9 +42,17 @@ std::string PeakPairs()
 
 std::vector<std::string> ToolArguments(const TempDir& in, const TempDir& out)
 {
-    return {KURVALIN_FIT_PATH, "-q",         "-l",       "pairs",
-            "-i",              "40,1,9,4",   "-o",       out.File("result.txt"),
-            "--plot",          out.File("graph.svg"), in.File("pairs.txt")};
+    return {KURVALIN_FIT_PATH,
+            "-q",
+            "-l",
+            "pairs",
+            "-i",
+            "40,1,9,4",
+            "-o",
+            out.File("result.txt"),
+            "--plot",
+            out.File("graph.svg"),
+            in.File("pairs.txt")};
 }
 
 // Starts the tool with its output thrown away; returns its process id.
@@ -131,8 +139,8 @@ TEST_P(SaveKill, TargetsAreOldOrNewWhole)
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const int status = WaitFor(StartTool(args));
-        const std::chrono::duration<double, std::micro> took =
-            std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() -
+                                                               start;
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         longest = std::max(longest, took.count());
     }
@@ -176,14 +184,15 @@ TEST_P(SaveKill, TargetsAreOldOrNewWhole)
     // The moments spanned the save: some kills came before it, some after.
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
-    std::printf("result file old after %d kills, new after %d; %d left a temporary name\n",
-                oldSeen, newSeen, leftOver);
+    std::printf("result file old after %d kills, new after %d; %d left a temporary name\n", oldSeen,
+                newSeen, leftOver);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SaveKill,
-    testing::Values(KillCase{"Held", {SIGTERM, SIGINT, SIGHUP}, true},
-                    KillCase{"SigKill", {SIGKILL}, false}),
-    [](const testing::TestParamInfo<KillCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Signals, SaveKill,
+                         testing::Values(KillCase{"Held", {SIGTERM, SIGINT, SIGHUP}, true},
+                                         KillCase{"SigKill", {SIGKILL}, false}),
+                         [](const testing::TestParamInfo<KillCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -20,10 +20,7 @@
 #include <vector>
 
 // Exact equality, found by the standard algorithms through the type's own namespace.
-static bool operator==(const DataPoint& a, const DataPoint& b)
-{
-    return a.x == b.x && a.y == b.y;
-}
+static bool operator==(const DataPoint& a, const DataPoint& b) { return a.x == b.x && a.y == b.y; }
 
 namespace {
 
@@ -138,7 +135,10 @@ TEST_F(DataFileReader, NumbersAcrossReadsAndVeryLongNumbers)
 
 TEST_F(DataFileReader, ByteOrderMarkLineEndsAndCtrlZ)
 {
-    ASSERT_TRUE(LoadPairs("\xEF\xBB\xBF" "1 2\r\n3 4\r5 6\n\x1A" "7 8 junk").ok());
+    ASSERT_TRUE(LoadPairs("\xEF\xBB\xBF"
+                          "1 2\r\n3 4\r5 6\n\x1A"
+                          "7 8 junk")
+                    .ok());
     EXPECT_EQ(Points(*ws), (std::vector<DataPoint>{{1, 2}, {3, 4}, {5, 6}}));
 }
 
@@ -378,10 +378,7 @@ TEST_P(RefusedFile, IsReportedAndChangesNothing)
     EXPECT_EQ(ws->m_fileName, "good.txt");
 }
 
-std::string RefusedName(const testing::TestParamInfo<RefusedCase>& info)
-{
-    return info.param.name;
-}
+std::string RefusedName(const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; }
 
 Status NotANumberAt(int line) { return Status::AtLine(StatusCode::NotANumber, line); }
 Status TooLargeAt(int line) { return Status::AtLine(StatusCode::NumberTooLarge, line); }
@@ -408,7 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Empty", kFormatSamples, "", kNoData},
         RefusedCase{"OnlyWhiteSpace", kFormatPairs, " \t\r\n\v\f\n", kNoData},
         RefusedCase{"OnlyByteOrderMark", kFormatPairs, "\xEF\xBB\xBF", kNoData},
-        RefusedCase{"NumbersAfterCtrlZ", kFormatSamples, "\x1A" "1 2 3", kNoData},
+        RefusedCase{"NumbersAfterCtrlZ", kFormatSamples,
+                    "\x1A"
+                    "1 2 3",
+                    kNoData},
         RefusedCase{"TooManySamples", kFormatSamples, Repeat("7 ", kRawCapacity + 1),
                     Status::TooMuch(kRawCapacity)},
         // Reading stops at the number past the limit: the word after it is never met.
@@ -419,7 +419,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyPairsByAnOddX", kFormatPairs, Repeat("1 2\n", kPointLimit) + "5",
                     Status::TooMuch(kPointLimit)}),
     RefusedName);
-
 
 // The selection sort as written out plainly, for comparison.
 std::vector<DataPoint> SelectionSorted(std::vector<DataPoint> v)
@@ -445,9 +444,8 @@ TEST(SortRawByX, AgreesWithTheSelectionSortOnAnyOrder)
         for (int i = 0; i < n; ++i) {
             v.push_back({static_cast<double>(random() % 6), static_cast<double>(i)});
         }
-        if (round % 3 == 0) std::stable_sort(v.begin(), v.end(), [](auto a, auto b) {
-            return a.x < b.x;
-        });
+        if (round % 3 == 0)
+            std::stable_sort(v.begin(), v.end(), [](auto a, auto b) { return a.x < b.x; });
         if (round % 7 == 0) v[random() % n].x = std::nan("");
         auto ws = std::make_unique<FitWorkspace>();
         std::copy(v.begin(), v.end(), ws->m_rawPoints.begin());
@@ -456,8 +454,9 @@ TEST(SortRawByX, AgreesWithTheSelectionSortOnAnyOrder)
         const std::vector<DataPoint> expected = SelectionSorted(v);
         for (int i = 0; i < n; ++i) {
             const DataPoint& got = ws->m_rawPoints[i];
-            ASSERT_TRUE(got.y == expected[i].y &&
-                        (got.x == expected[i].x || (std::isnan(got.x) && std::isnan(expected[i].x))))
+            ASSERT_TRUE(
+                got.y == expected[i].y &&
+                (got.x == expected[i].x || (std::isnan(got.x) && std::isnan(expected[i].x))))
                 << "round " << round << " entry " << i;
         }
     }

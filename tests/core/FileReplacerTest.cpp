@@ -108,15 +108,14 @@ TEST(ReplaceFile, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(dir.Listing(), "result.txt");
 }
 
-
 // Faults injected through the table of system calls: the named call fails with the
 // given error the first time it is made (for open, on the file to be written; the
 // folder's own flush may fail without harm). Without unnamed files, opening one fails as
 // on a file system that has none, and the save goes through a temporary name.
 struct InjectedFault {
-    std::string call;       // "" for none
+    std::string call;  // "" for none
     int error = 0;
-    bool unnamed = true;    // whether the file system offers unnamed files
+    bool unnamed = true;        // whether the file system offers unnamed files
     bool partialWrite = false;  // a write that fails accepts half the bytes first
     std::vector<std::string> log;
 };
@@ -206,8 +205,7 @@ const FaultCase kFaults[] = {
 };
 
 // Every fault, with and without unnamed files, replacing a file and creating one.
-class InjectedFaults
-    : public testing::TestWithParam<std::tuple<FaultCase, bool, bool>> {};
+class InjectedFaults : public testing::TestWithParam<std::tuple<FaultCase, bool, bool>> {};
 
 TEST_P(InjectedFaults, LeaveTheOldFileAndNothingElse)
 {
@@ -245,14 +243,14 @@ TEST_P(InjectedFaults, LeaveTheOldFileAndNothingElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InjectedFaults,
-    testing::Combine(testing::ValuesIn(kFaults), testing::Bool(), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<FaultCase, bool, bool>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "Unnamed" : "Named") +
-               (std::get<2>(info.param) ? "Replacing" : "Creating");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, InjectedFaults,
+                         testing::Combine(testing::ValuesIn(kFaults), testing::Bool(),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<FaultCase, bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Unnamed" : "Named") +
+                                    (std::get<2>(info.param) ? "Replacing" : "Creating");
+                         });
 
 // The order that makes a save survive a power cut: the data reaches the disk before the
 // new file takes the target's name, and the folder holding the name after.
@@ -268,9 +266,9 @@ TEST(ReplaceFile, DataIsFlushedBeforeTheRenameAndTheFolderAfter)
         EXPECT_EQ(ReadWholeFile(path), kContent);
         EXPECT_EQ(dir.Listing(), "result.txt");
         if (unnamed) {
-            EXPECT_EQ(log, (std::vector<std::string>{"open unnamed", "write", "fdatasync",
-                                                     "linkat", "close", "rename", "open folder",
-                                                     "fsync", "close"}));
+            EXPECT_EQ(log, (std::vector<std::string>{"open unnamed", "write", "fdatasync", "linkat",
+                                                     "close", "rename", "open folder", "fsync",
+                                                     "close"}));
         } else {
             EXPECT_EQ(log, (std::vector<std::string>{"open named", "write", "fdatasync", "close",
                                                      "rename", "open folder", "fsync", "close"}));

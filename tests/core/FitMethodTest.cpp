@@ -199,10 +199,7 @@ struct RefusalCase {
     StatusCode code;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 

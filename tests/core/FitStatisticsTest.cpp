@@ -153,10 +153,7 @@ WorkspacePtr TwoThousandWithGaps()
 
 // ---- Cases where the covariance is not available ----
 
-WorkspacePtr FourPoints()
-{
-    return Synthetic(4, 0.0, 1.0, {3.0, 1.0, 1.5, 1.0}, 0.1);
-}
+WorkspacePtr FourPoints() { return Synthetic(4, 0.0, 1.0, {3.0, 1.0, 1.5, 1.0}, 0.1); }
 
 WorkspacePtr NoPoints()
 {
@@ -284,8 +281,8 @@ std::string CaseFile(const FitWorkspace& ws, const GaussParams& p, const FitStat
 // Runs the mpmath reference on one case file; returns its exit status and its output.
 int RunReference(const std::string& file, std::string& output)
 {
-    const std::string command =
-        std::string("/usr/bin/python3 '") + KURVALIN_STATS_REFERENCE + "' 1e-9 '" + file + "' 2>&1";
+    const std::string command = std::string("/usr/bin/python3 '") + KURVALIN_STATS_REFERENCE +
+                                "' 1e-9 '" + file + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
@@ -313,8 +310,8 @@ TEST_P(FitStatisticsReference, AgreesWithMpmathToTheBillionth)
     EXPECT_EQ(st.m_uncertainty.has_value(), !c.reason.has_value());
 
     TempDir dir;
-    const std::string file =
-        dir.Write(std::string(c.name) + ".txt", CaseFile(*ws, ws->m_param, st));
+    const std::string file = dir.Write(std::string(c.name) + ".txt",
+                                       CaseFile(*ws, ws->m_param, st));
     std::string output;
     const int status = RunReference(file, output);
     EXPECT_EQ(status, 0) << output;

@@ -262,7 +262,7 @@ TEST(RunFit, MorePointsThanTheTablesAreRefused)
 // How a fit ends: the outcome, the iterations it ran, and whether m_param is finite.
 struct OutcomeCase {
     const char* name;
-    GaussParams init;     // the points lie on {5, 1, 2, 0.5}
+    GaussParams init;  // the points lie on {5, 1, 2, 0.5}
     int limit;
     double convPercent;
     int pointCount;
@@ -299,10 +299,7 @@ TEST_P(FitOutcome, EndsAsExpected)
     EXPECT_EQ(ws->m_fitDone, 1);  // the fit never touches it
 }
 
-std::string OutcomeName(const testing::TestParamInfo<OutcomeCase>& info)
-{
-    return info.param.name;
-}
+std::string OutcomeName(const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; }
 
 constexpr GaussParams kExact{5.0, 1.0, 2.0, 0.5};
 constexpr GaussParams kExactZeroD{5.0, 1.0, 2.0, 0.0};
@@ -317,13 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"LimitZero", kExact, 0, 1.0, 60, StatusCode::LimitReached, 0},
         OutcomeCase{"NegativeLimit", kExact, -3, 1.0, 60, StatusCode::LimitReached, 0},
         // No finite percentage is below 0: runs to the limit.
-        OutcomeCase{"NothingBelowZeroPercent", kExact, 5, 0.0, 60, StatusCode::LimitReached,
-                    5},
+        OutcomeCase{"NothingBelowZeroPercent", kExact, 5, 0.0, 60, StatusCode::LimitReached, 5},
         // b = 0 turns every parameter into not-a-number; all percentages pass the
         // test, and the fit is refused as diverged instead of reported as a success.
         OutcomeCase{"WidthZero", {5.0, 0.0, 2.0, 0.5}, 200, 1.0, 60, StatusCode::Diverged, 1},
-        OutcomeCase{"WidthZeroAtTheLimit", {5.0, 0.0, 2.0, 0.5}, 1, 1.0, 60,
-                    StatusCode::Diverged, 1},
+        OutcomeCase{
+            "WidthZeroAtTheLimit", {5.0, 0.0, 2.0, 0.5}, 1, 1.0, 60, StatusCode::Diverged, 1},
         OutcomeCase{"NoPoints", kExact, 200, 1.0, 0, StatusCode::Diverged, 1}),
     OutcomeName);
 
@@ -336,8 +332,7 @@ TEST(RunFit, ZeroParameterHasANotANumberPercentageThatPasses)
     std::vector<std::string> texts = Fit(*ws, status);
     EXPECT_TRUE(status.ok());
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("d=0.000000e+000\t1.#QNAN0e+000\n"), std::string::npos)
-        << texts[0];
+    EXPECT_NE(texts[0].find("d=0.000000e+000\t1.#QNAN0e+000\n"), std::string::npos) << texts[0];
 }
 
 TEST(RunFit, DivergedFitKeepsItsLastIterate)
@@ -383,26 +378,25 @@ class EndsWorse : public testing::TestWithParam<WorseCase> {};
 TEST_P(EndsWorse, JudgesTheEndAgainstTheStart)
 {
     const WorseCase& c = GetParam();
-    EXPECT_EQ(FitEndsWorse(c.startRoot * c.startRoot, c.endRoot * c.endRoot,
-                           c.dataRoot * c.dataRoot),
-              c.worse);
+    EXPECT_EQ(
+        FitEndsWorse(c.startRoot * c.startRoot, c.endRoot * c.endRoot, c.dataRoot * c.dataRoot),
+        c.worse);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndsWorse,
-    testing::Values(
-        WorseCase{"Better", 10.0, 3.0, 100.0, false},
-        WorseCase{"Equal", 10.0, 10.0, 100.0, false},
-        WorseCase{"WithinTheRelativeMargin", 1e3, 1e3 * (1 + 0.9e-6), 0.0, false},
-        WorseCase{"BeyondTheRelativeMargin", 1e3, 1e3 * (1 + 1.1e-6), 0.0, true},
-        // A start whose residuals are rounding only: the data's size sets the margin.
-        WorseCase{"ZeroStartWithinTheDataMargin", 0.0, 0.9e-12 * 1e4, 1e4, false},
-        WorseCase{"ZeroStartBeyondTheDataMargin", 0.0, 1.1e-12 * 1e4, 1e4, true},
-        WorseCase{"RunOff", 285.0, 1.5e51, 2e3, true},
-        WorseCase{"EndInfinite", 285.0, INFINITY, 2e3, true},
-        WorseCase{"EndNotANumber", 285.0, NAN, 2e3, true},
-        WorseCase{"StartInfinite", INFINITY, 1e150, 2e3, false},
-        WorseCase{"StartNotANumber", NAN, 1.0, 2e3, false}),
+    testing::Values(WorseCase{"Better", 10.0, 3.0, 100.0, false},
+                    WorseCase{"Equal", 10.0, 10.0, 100.0, false},
+                    WorseCase{"WithinTheRelativeMargin", 1e3, 1e3 * (1 + 0.9e-6), 0.0, false},
+                    WorseCase{"BeyondTheRelativeMargin", 1e3, 1e3 * (1 + 1.1e-6), 0.0, true},
+                    // A start whose residuals are rounding only: the data's size sets the margin.
+                    WorseCase{"ZeroStartWithinTheDataMargin", 0.0, 0.9e-12 * 1e4, 1e4, false},
+                    WorseCase{"ZeroStartBeyondTheDataMargin", 0.0, 1.1e-12 * 1e4, 1e4, true},
+                    WorseCase{"RunOff", 285.0, 1.5e51, 2e3, true},
+                    WorseCase{"EndInfinite", 285.0, INFINITY, 2e3, true},
+                    WorseCase{"EndNotANumber", 285.0, NAN, 2e3, true},
+                    WorseCase{"StartInfinite", INFINITY, 1e150, 2e3, false},
+                    WorseCase{"StartNotANumber", NAN, 1.0, 2e3, false}),
     [](const testing::TestParamInfo<WorseCase>& info) { return std::string(info.param.name); });
 
 std::unique_ptr<FitWorkspace> ExampleSamples()

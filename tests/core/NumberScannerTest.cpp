@@ -22,10 +22,7 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // A stream over text in memory, read through the file interface in chunks as a file is.
-FilePtr MemoryFile(std::string& text)
-{
-    return FilePtr(fmemopen(text.data(), text.size(), "rb"));
-}
+FilePtr MemoryFile(std::string& text) { return FilePtr(fmemopen(text.data(), text.size(), "rb")); }
 
 // Lines are counted in 64 bits: a file of more than 2^31 line ends names the true line.
 // The counter starts just below 2^31, as if that many lines had gone before.
@@ -44,7 +41,6 @@ TEST(NumberScanner, LineNumbersGoBeyond32Bits)
     ASSERT_EQ(scanner.Next(value), NumberScanner::Result::NotANumber);
     EXPECT_EQ(scanner.line(), (std::int64_t(1) << 31) + 6);
 }
-
 
 const std::string kMillionZeros(1000000, '0');
 
@@ -119,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"HalfwayTiesToEven", kHalfwayAboveOne + kMillionZeros, kNumber, 1.0},
         LongCase{"JustAboveHalfwayRoundsUp", kHalfwayAboveOne + kMillionZeros + "1", kNumber,
                  1.0000000000000002},
-        LongCase{"JustBelowHalfwayRoundsDown",
-                 "1.00000000000000011102230246251565404236316680908203124" +
-                     std::string(1000000, '9'),
-                 kNumber, 1.0},
+        LongCase{
+            "JustBelowHalfwayRoundsDown",
+            "1.00000000000000011102230246251565404236316680908203124" + std::string(1000000, '9'),
+            kNumber, 1.0},
         // Half the smallest denormal number, 751 significant digits: exactly it ties to
         // 0, the least bit more rounds up to the smallest denormal number.
         LongCase{"HalfTheSmallestDenormalTiesToZero", PowerOfHalf(1075) + kMillionZeros, kNumber,
@@ -133,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"ZeroWithAHugeExponent", "0.000e+99999999999999999999999999999", kNumber, 0.0},
         LongCase{"HugeNegativeExponent", "5e-" + kMillionZeros + "99999999999999", kNumber, 0.0},
         LongCase{"HugeExponent", "5e" + kMillionZeros + "99999999999999", kTooLarge, 0.0},
-        LongCase{"HugeNegativeNumber", "-9" + kMillionZeros + "." + kMillionZeros, kTooLarge,
-                 0.0}),
+        LongCase{"HugeNegativeNumber", "-9" + kMillionZeros + "." + kMillionZeros, kTooLarge, 0.0}),
     [](const testing::TestParamInfo<LongCase>& info) { return info.param.name; });
 
 // A stream of `count` copies of one character between a head and a tail, made as it is
@@ -181,23 +176,23 @@ TEST(NumberScanner, MemoryStaysBoundedWhateverANumbersLength)
     if (pid == 0) {
         alarm(60);
         try {
-        GeneratedStream stream{"1.", '0', std::uint64_t(512) << 20, "1e3 8", 0};
-        cookie_io_functions_t io{ReadGenerated, nullptr, nullptr, nullptr};
-        FilePtr file(fopencookie(&stream, "r", io));
-        NumberScanner scanner(file.get());
-        double first = 0, second = 0;
-        // The address space now in use, plus 64 MiB.
-        long pages = 0;
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
-        }
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max =
-            static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(64) << 20);
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        if (scanner.Next(first) != NumberScanner::Result::Number || first != 1000.0) _exit(1);
-        if (scanner.Next(second) != NumberScanner::Result::Number || second != 8.0) _exit(2);
+            GeneratedStream stream{"1.", '0', std::uint64_t(512) << 20, "1e3 8", 0};
+            cookie_io_functions_t io{ReadGenerated, nullptr, nullptr, nullptr};
+            FilePtr file(fopencookie(&stream, "r", io));
+            NumberScanner scanner(file.get());
+            double first = 0, second = 0;
+            // The address space now in use, plus 64 MiB.
+            long pages = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) +
+                                              (rlim_t(64) << 20);
+            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+            if (scanner.Next(first) != NumberScanner::Result::Number || first != 1000.0) _exit(1);
+            if (scanner.Next(second) != NumberScanner::Result::Number || second != 8.0) _exit(2);
         } catch (...) {
             _exit(4);  // out of memory
         }

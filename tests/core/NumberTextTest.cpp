@@ -31,15 +31,13 @@ TEST_P(IntegerText, IsJudgedAsTheFrameworkDoes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerText,
     testing::Values(TextCase{"12", true, 12}, TextCase{" 12 ", true, 12},
-                    TextCase{"\t-7\t", true, -7}, TextCase{"+5", true, 5},
-                    TextCase{"0", true, 0}, TextCase{"00", true, 0},
-                    TextCase{" 0", true, 0}, TextCase{"-0", false, 0},
-                    TextCase{"+0", false, 0}, TextCase{"", false, 0},
-                    TextCase{"   ", false, 0}, TextCase{"12a", false, 0},
-                    TextCase{"1 2", false, 0}, TextCase{"1,000", false, 0},
-                    TextCase{"1.0", false, 0}, TextCase{"2147483647", true, 2147483647},
-                    TextCase{"-2147483648", true, -2147483648.0},
-                    TextCase{"2147483648", false, 0},
+                    TextCase{"\t-7\t", true, -7}, TextCase{"+5", true, 5}, TextCase{"0", true, 0},
+                    TextCase{"00", true, 0}, TextCase{" 0", true, 0}, TextCase{"-0", false, 0},
+                    TextCase{"+0", false, 0}, TextCase{"", false, 0}, TextCase{"   ", false, 0},
+                    TextCase{"12a", false, 0}, TextCase{"1 2", false, 0},
+                    TextCase{"1,000", false, 0}, TextCase{"1.0", false, 0},
+                    TextCase{"2147483647", true, 2147483647},
+                    TextCase{"-2147483648", true, -2147483648.0}, TextCase{"2147483648", false, 0},
                     // Only the first 31 characters are read: the x is the 32nd.
                     TextCase{kThirtyOneThenX.c_str(), true, 1},
                     TextCase{"11111111111111111111111111111111", false, 0}));
@@ -54,18 +52,18 @@ TEST_P(DoubleText, IsJudgedAsTheFrameworkDoes)
     EXPECT_EQ(value, c.accepted ? c.value : -99.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DoubleText,
-    testing::Values(TextCase{"1.5", true, 1.5}, TextCase{" 2 ", true, 2.0},
-                    TextCase{"1e5", true, 1e5}, TextCase{"-2.5E-3", true, -2.5e-3},
-                    TextCase{".5", true, 0.5}, TextCase{"5.", true, 5.0},
-                    TextCase{"0.0", true, 0.0}, TextCase{"0e5", true, 0.0},
-                    TextCase{"-0", false, 0}, TextCase{".0", false, 0},
-                    TextCase{"+0", false, 0}, TextCase{"-0.0", false, 0},
-                    TextCase{"12a", false, 0}, TextCase{"", false, 0},
-                    TextCase{"1e", false, 0}, TextCase{"1e999", false, 0},
-                    TextCase{"1,5", false, 0}, TextCase{"inf", false, 0},
-                    TextCase{"0x1p3", false, 0}, TextCase{"1.5.5", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, DoubleText,
+                         testing::Values(TextCase{"1.5", true, 1.5}, TextCase{" 2 ", true, 2.0},
+                                         TextCase{"1e5", true, 1e5},
+                                         TextCase{"-2.5E-3", true, -2.5e-3},
+                                         TextCase{".5", true, 0.5}, TextCase{"5.", true, 5.0},
+                                         TextCase{"0.0", true, 0.0}, TextCase{"0e5", true, 0.0},
+                                         TextCase{"-0", false, 0}, TextCase{".0", false, 0},
+                                         TextCase{"+0", false, 0}, TextCase{"-0.0", false, 0},
+                                         TextCase{"12a", false, 0}, TextCase{"", false, 0},
+                                         TextCase{"1e", false, 0}, TextCase{"1e999", false, 0},
+                                         TextCase{"1,5", false, 0}, TextCase{"inf", false, 0},
+                                         TextCase{"0x1p3", false, 0}, TextCase{"1.5.5", false, 0}));
 
 // The largest double is written rounded to 15 digits, beyond the double range; the
 // exchange takes that text back as the largest double, and only that much overflow.
@@ -79,9 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"1.7976931348623157e308", true, DBL_MAX},
                     TextCase{"1.797693134862315e308", true, 1.797693134862315e308},
                     TextCase{"1.797693134862321e308", false, 0},
-                    TextCase{"1.79769313486233e308", false, 0},
-                    TextCase{"-1.8e308", false, 0}, TextCase{"1e309", false, 0},
-                    TextCase{"-1e999", false, 0},
+                    TextCase{"1.79769313486233e308", false, 0}, TextCase{"-1.8e308", false, 0},
+                    TextCase{"1e309", false, 0}, TextCase{"-1e999", false, 0},
                     TextCase{"1.79769313486232e308+1", false, 0},
                     TextCase{"1.79769313486232e308.5", false, 0},
                     TextCase{"1.79769313486232e+", false, 0}));
@@ -115,8 +112,8 @@ TEST(WholeInt, TakesTheWholeTokenWithin32Bits)
     EXPECT_TRUE(ParseWholeInt("+2147483647", value));
     EXPECT_EQ(value, 2147483647);
     value = -99;
-    for (const char* text : {"", "-", " 1", "1 ", "1.0", "2147483648", "-2147483649",
-                             "99999999999999999999"}) {
+    for (const char* text :
+         {"", "-", " 1", "1 ", "1.0", "2147483648", "-2147483649", "99999999999999999999"}) {
         EXPECT_FALSE(ParseWholeInt(text, value)) << text;
     }
     EXPECT_EQ(value, -99);

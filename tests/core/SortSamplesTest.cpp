@@ -24,8 +24,8 @@ TEST(SortSamples, OrdersAsComparisonsDo)
 {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> spread(-1e6, 1e6);
-    std::vector<double> values{0.0,     -0.0,     DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN,
-                               4.9e-324, -4.9e-324, 1.0,   1.0,      -1.0,    3.5};
+    std::vector<double> values{0.0,      -0.0,      DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN,
+                               4.9e-324, -4.9e-324, 1.0,     1.0,      -1.0,    3.5};
     for (int i = 0; i < 5000; ++i) values.push_back(spread(random));
     for (int i = 0; i < 100; ++i) values.push_back(values[i * 7]);  // repeats
 

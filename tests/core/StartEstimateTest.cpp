@@ -92,8 +92,8 @@ void LoadPinnedCase(const std::string& name, FitWorkspace& ws)
         ASSERT_TRUE(ReadSampleFile(ws, examples + name.substr(0, at)).ok());
     } else {
         const auto dash = name.rfind('-');
-        const EstimateCase c =
-            MakeEstimateCase(name.substr(0, dash), std::stoi(name.substr(dash + 1)));
+        const EstimateCase c = MakeEstimateCase(name.substr(0, dash),
+                                                std::stoi(name.substr(dash + 1)));
         ASSERT_FALSE(c.points.empty()) << "unknown case " << name;
         LoadEstimateCase(c, ws);
     }

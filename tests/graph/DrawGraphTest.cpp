@@ -293,22 +293,21 @@ TEST_P(DrawnSize, PointAndPensStayWithinWhatCanBeSeen)
     EXPECT_EQ(Lines(Only(graph, Op::Ellipse)), std::vector<std::string>{c.ellipse});
     std::vector<std::string> pens = Lines(Only(graph, Op::SelectPen));
     const std::string width = std::to_string(c.pen);
-    EXPECT_EQ(pens, (std::vector<std::string>{
-                        "SelectPen 5 #000000", "SelectPen " + width + " #000099",
-                        "SelectPen 5 #000000", "SelectPen " + width + " #ff0000",
-                        "SelectPen 5 #000000", "SelectPen 0 #000000"}));
+    EXPECT_EQ(pens,
+              (std::vector<std::string>{"SelectPen 5 #000000", "SelectPen " + width + " #000099",
+                                        "SelectPen 5 #000000", "SelectPen " + width + " #ff0000",
+                                        "SelectPen 5 #000000", "SelectPen 0 #000000"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawnSize,
-    testing::Values(
-        SizeCase{"Ordinary", 50, "Ellipse 4950 4950 5050 5050", 50},
-        SizeCase{"Zero", 0, "Ellipse 5000 5000 5000 5000", 0},
-        SizeCase{"Negative", -70, "Ellipse 5070 5070 4930 4930", -70},
-        SizeCase{"AtTheBound", 30000, "Ellipse -25000 -25000 35000 35000", 30000},
-        SizeCase{"JustBeyond", 30001, "Ellipse -25000 -25000 35000 35000", 30000},
-        SizeCase{"LargestInt", INT_MAX, "Ellipse -25000 -25000 35000 35000", 30000},
-        SizeCase{"SmallestInt", INT_MIN, "Ellipse 35000 35000 -25000 -25000", -30000}),
+    testing::Values(SizeCase{"Ordinary", 50, "Ellipse 4950 4950 5050 5050", 50},
+                    SizeCase{"Zero", 0, "Ellipse 5000 5000 5000 5000", 0},
+                    SizeCase{"Negative", -70, "Ellipse 5070 5070 4930 4930", -70},
+                    SizeCase{"AtTheBound", 30000, "Ellipse -25000 -25000 35000 35000", 30000},
+                    SizeCase{"JustBeyond", 30001, "Ellipse -25000 -25000 35000 35000", 30000},
+                    SizeCase{"LargestInt", INT_MAX, "Ellipse -25000 -25000 35000 35000", 30000},
+                    SizeCase{"SmallestInt", INT_MIN, "Ellipse 35000 35000 -25000 -25000", -30000}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 // The SVG file of the largest sizes: the widest stroke is the bound's 1104 pixels on a

@@ -60,8 +60,7 @@ TEST(SvgCanvas, DrawsTheGraphOfAWorkspace)
     DrawGraph(ws, formula, graph, GraphVisibility{});
     const std::string doc = graph.Document();
 
-    EXPECT_NE(doc.find("width=\"369\" height=\"348\" viewBox=\"0 0 369 348\""),
-              std::string::npos);
+    EXPECT_NE(doc.find("width=\"369\" height=\"348\" viewBox=\"0 0 369 348\""), std::string::npos);
     EXPECT_NE(doc.find("<rect x=\"1\" y=\"1\" width=\"367\" height=\"346\" fill=\"#ffffff\"/>"),
               std::string::npos);
     // The disc around X = Y = 5000: its corners (4950, 5050) and (5050, 4950) land on

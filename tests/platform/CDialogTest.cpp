@@ -25,7 +25,13 @@ constexpr unsigned kEdit = kBorder | kTabStop | kRightAlign | kAutoHScroll;
 DialogTemplate EveryKind()
 {
     return DialogTemplate{
-        901, "すべての種類", "IPAPGothic", 9, 200, 160, kSystemMenu | kAppWindow,
+        901,
+        "すべての種類",
+        "IPAPGothic",
+        9,
+        200,
+        160,
+        kSystemMenu | kAppWindow,
         {
             {IDOK, ControlKind::PushButton, "終了", 150, 7, 43, 14, kDefPushButton | kTabStop},
             {20, ControlKind::EtchedFrame, "", 7, 7, 60, 60, kSunken},
@@ -174,12 +180,18 @@ TEST(CDialog, EnterInAnEditDoesNothingWhenEveryButtonIsDefault)
 TEST(CDialog, EnterPressesTheOneDefaultButton)
 {
     FakeShell shell;
-    DialogTemplate t{902, "選択", "IPAPGothic", 9, 141, 93, kSystemMenu,
-                     {{IDOK, ControlKind::PushButton, "OK", 71, 72, 50, 14,
-                       kDefPushButton | kTabStop},
-                      {IDCANCEL, ControlKind::PushButton, "ｷｬﾝｾﾙ", 21, 72, 50, 14, kTabStop},
-                      {30, ControlKind::RadioButton, "一", 7, 41, 117, 10, kNoStyle},
-                      {31, ControlKind::RadioButton, "二", 7, 28, 125, 10, kNoStyle}}};
+    DialogTemplate t{
+        902,
+        "選択",
+        "IPAPGothic",
+        9,
+        141,
+        93,
+        kSystemMenu,
+        {{IDOK, ControlKind::PushButton, "OK", 71, 72, 50, 14, kDefPushButton | kTabStop},
+         {IDCANCEL, ControlKind::PushButton, "ｷｬﾝｾﾙ", 21, 72, 50, 14, kTabStop},
+         {30, ControlKind::RadioButton, "一", 7, 41, 117, 10, kNoStyle},
+         {31, ControlKind::RadioButton, "二", 7, 28, 125, 10, kNoStyle}}};
     CDialog dialog(t, shell);
     dialog.Create();
     dialog.show();

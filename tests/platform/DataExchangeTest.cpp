@@ -17,7 +17,13 @@ DialogTemplate FieldsTemplate()
 {
     const unsigned edit = kBorder | kTabStop | kRightAlign | kAutoHScroll;
     return DialogTemplate{
-        900, "Fields", "IPAPGothic", 9, 200, 100, kSystemMenu,
+        900,
+        "Fields",
+        "IPAPGothic",
+        9,
+        200,
+        100,
+        kSystemMenu,
         {
             {IDOK, ControlKind::PushButton, "OK", 140, 7, 50, 14, kDefPushButton | kTabStop},
             {10, ControlKind::Edit, "", 7, 7, 40, 14, edit},
@@ -74,9 +80,9 @@ TEST(UpdateData, RejectedFieldStopsTheExchangeThere)
     Edit(dialog, 14)->setText("別の名前");
 
     EXPECT_FALSE(dialog.UpdateData(true));
-    EXPECT_EQ(dialog.m_first, 42);      // before the rejected field: taken
-    EXPECT_EQ(dialog.m_second, 2.5);    // rejected: unchanged
-    EXPECT_EQ(dialog.m_third, 3);       // after it: untouched
+    EXPECT_EQ(dialog.m_first, 42);    // before the rejected field: taken
+    EXPECT_EQ(dialog.m_second, 2.5);  // rejected: unchanged
+    EXPECT_EQ(dialog.m_third, 3);     // after it: untouched
     EXPECT_EQ(dialog.m_text, "名前");
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0],
@@ -115,7 +121,7 @@ TEST(UpDownControl, WritesPlainDecimalThatTheExchangeTakes)
     Edit(dialog, 12)->setText("4000");  // typed; the arrows stop at the range
     arrows->Step(+1);
     EXPECT_EQ(Edit(dialog, 12)->text(), "4000");
-    Edit(dialog, 12)->setText("abc");   // not a number: the arrows go on from their own
+    Edit(dialog, 12)->setText("abc");  // not a number: the arrows go on from their own
     arrows->Step(-1);
     EXPECT_EQ(Edit(dialog, 12)->text(), "3999");
 }

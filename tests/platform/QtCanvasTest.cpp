@@ -115,10 +115,7 @@ struct GraphSize {
     int width, height;
 };
 
-void PrintTo(const GraphSize& size, std::ostream* os)
-{
-    *os << size.width << " × " << size.height;
-}
+void PrintTo(const GraphSize& size, std::ostream* os) { *os << size.width << " × " << size.height; }
 
 // The same drawing recorded and painted into an image of the graph's size.
 class QtCanvasGraph : public ::testing::TestWithParam<GraphSize> {

@@ -115,7 +115,10 @@ bool Await(const std::function<bool()>& done)
 // The browser is started through xdg-open, found on PATH: each test puts its own there.
 class Browser : public testing::Test {
 protected:
-    Browser() : m_path(qgetenv("PATH")) { qputenv("PATH", QByteArray::fromStdString(bin.path().string())); }
+    Browser() : m_path(qgetenv("PATH"))
+    {
+        qputenv("PATH", QByteArray::fromStdString(bin.path().string()));
+    }
     ~Browser() override { qputenv("PATH", m_path); }
 
     void Opener(const std::string& script)
@@ -175,9 +178,15 @@ TEST(QtShell, AppWindowRunsAsANormalWindowAndDialogsModally)
 {
     QtShell shell;
     for (unsigned style : {unsigned(kSystemMenu | kAppWindow), unsigned(kSystemMenu)}) {
-        const DialogTemplate t{903, "Kurvalin", "IPAPGothic", 9, 100, 60, style,
-                               {{IDOK, ControlKind::PushButton, "終了", 10, 10, 43, 14,
-                                 kDefPushButton | kTabStop}}};
+        const DialogTemplate t{
+            903,
+            "Kurvalin",
+            "IPAPGothic",
+            9,
+            100,
+            60,
+            style,
+            {{IDOK, ControlKind::PushButton, "終了", 10, 10, 43, 14, kDefPushButton | kTabStop}}};
         CDialog dialog(t, shell);
         const bool app = (style & kAppWindow) != 0;
         EXPECT_EQ(dialog.windowType(), app ? Qt::Window : Qt::Dialog);
@@ -191,7 +200,8 @@ TEST(QtShell, AppWindowRunsAsANormalWindowAndDialogsModally)
         EXPECT_EQ(shell.DoModal(dialog), IDOK);
         EXPECT_TRUE(shown);
         EXPECT_EQ(modality, app ? Qt::NonModal : Qt::ApplicationModal);
-        EXPECT_EQ(dialog.size(), QSize(dialog.units().ToPixelsX(100), dialog.units().ToPixelsY(60)));
+        EXPECT_EQ(dialog.size(),
+                  QSize(dialog.units().ToPixelsX(100), dialog.units().ToPixelsY(60)));
     }
 }
 
@@ -201,9 +211,7 @@ QStringList Listed(QFileDialog& dialog)
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     QStringList names;
     if (view == nullptr) return names;
-    Await([&] {
-        return view->model()->rowCount(view->rootIndex()) >= 3;
-    });
+    Await([&] { return view->model()->rowCount(view->rootIndex()) >= 3; });
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
         names << view->model()->index(row, 0, view->rootIndex()).data().toString();
     }

@@ -55,11 +55,12 @@ TEST_P(LongestValue, ShowsWholeWhileFocused)
               edit->fontMetrics().horizontalAdvance(edit->text()) - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, LongestValue,
-    testing::Values(FieldCase{"IterationLimit", IDC_ITER_LIMIT, "4000"},
-                    FieldCase{"PointSize", IDC_POINT_SIZE, "300"},
-                    FieldCase{"CurveWidth", IDC_CURVE_WIDTH, "300"}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fields, LongestValue,
+                         testing::Values(FieldCase{"IterationLimit", IDC_ITER_LIMIT, "4000"},
+                                         FieldCase{"PointSize", IDC_POINT_SIZE, "300"},
+                                         FieldCase{"CurveWidth", IDC_CURVE_WIDTH, "300"}),
+                         [](const testing::TestParamInfo<FieldCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -190,9 +190,9 @@ TEST(FitDetailsTable, SaysWhyErrorsAreMissing)
     const std::string table = CFitDetailsDlg::TableText(record);
     EXPECT_NE(table.find("\nb\t2\tなし\n"), std::string::npos) << table;
     EXPECT_NE(table.find("\n残差分散 s²\tなし\n"), std::string::npos);
-    EXPECT_NE(table.find("\n標準誤差なし: " + NotAvailableText(StatsUnavailable::TooFewPoints) +
-                         "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        table.find("\n標準誤差なし: " + NotAvailableText(StatsUnavailable::TooFewPoints) + "\n"),
+        std::string::npos);
 }
 
 }  // namespace

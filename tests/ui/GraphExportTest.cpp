@@ -96,9 +96,9 @@ protected:
         const FitWorkspace& ws = dlg->workspace();
         const int X = MapToLogical(ws.m_param[2], ws.m_xMin, ws.m_xRange);
         const int Y = MapToLogical(GaussModel(ws.m_param[2], ws.m_param), ws.m_yMin, ws.m_yRange);
-        return QPoint(static_cast<int>(std::lround(1 + X * (size.width() - 1) / 10000.0)),
-                      static_cast<int>(std::lround((size.height() - 1) -
-                                                   Y * (size.height() - 1) / 10000.0)));
+        return QPoint(
+            static_cast<int>(std::lround(1 + X * (size.width() - 1) / 10000.0)),
+            static_cast<int>(std::lround((size.height() - 1) - Y * (size.height() - 1) / 10000.0)));
     }
 
     TempDir dir;
@@ -141,8 +141,8 @@ TEST_F(GraphExportTest, SvgRendersAsTheWindowShowsIt)
     const std::string command = "rsvg-convert -o '" + dir.File("rendered.png") + "' '" +
                                 dir.File("graph.svg") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "needs rsvg-convert (librsvg2-bin)";
-    const QImage rendered =
-        QImage(QString::fromStdString(dir.File("rendered.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = QImage(QString::fromStdString(dir.File("rendered.png")))
+                                .convertToFormat(QImage::Format_RGB32);
     const QImage shown = dlg->GetDlgItem(IDC_GRAPH)->grab().toImage().convertToFormat(
         QImage::Format_RGB32);
     ASSERT_EQ(rendered.size(), shown.size());

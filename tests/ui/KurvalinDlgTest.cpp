@@ -122,10 +122,10 @@ protected:
 TEST_F(KurvalinDlgTest, FreshWindowShowsTheDefaults)
 {
     const std::pair<int, const char*> fields[] = {
-        {IDC_CURVE_WIDTH, "50"}, {IDC_POINT_SIZE, "50"}, {IDC_FILE_NAME, ""},
-        {IDC_INIT_A, "1"},       {IDC_INIT_B, "1"},      {IDC_INIT_C, "0"},
-        {IDC_INIT_D, "0"},       {IDC_X_MAX, "0"},       {IDC_X_MIN, "0"},
-        {IDC_Y_MAX, "0"},        {IDC_Y_MIN, "0"},       {IDC_BIN_COUNT, "500"},
+        {IDC_CURVE_WIDTH, "50"}, {IDC_POINT_SIZE, "50"},  {IDC_FILE_NAME, ""},
+        {IDC_INIT_A, "1"},       {IDC_INIT_B, "1"},       {IDC_INIT_C, "0"},
+        {IDC_INIT_D, "0"},       {IDC_X_MAX, "0"},        {IDC_X_MIN, "0"},
+        {IDC_Y_MAX, "0"},        {IDC_Y_MIN, "0"},        {IDC_BIN_COUNT, "500"},
         {IDC_ITER_LIMIT, "200"}, {IDC_CONV_PERCENT, "1"},
     };
     for (const auto& [id, text] : fields) EXPECT_EQ(Text(id), text) << id;
@@ -166,7 +166,7 @@ TEST_F(KurvalinDlgTest, RefusedOrCancelledOpenChangesNothing)
     Open(dir.Write("bad.txt", "1\n2\nx 3\n"), ChooseSamples);
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0], (FakeShell::Message{"3 行目に数値として読めない文字があります。",
-                                                      MessageIcon::Error}));
+                                                     MessageIcon::Error}));
     shell.openAnswers.push_back(std::nullopt);  // the open dialog cancelled
     Click(IDC_OPEN);
     shell.openAnswers.push_back(dir.File("samples.txt"));
@@ -214,9 +214,10 @@ TEST_F(KurvalinDlgTest, LimitAndDivergenceChangeNothingBeyondTheirMessage)
     Type(IDC_ITER_LIMIT, "1");
     Fit("40", "1", "4.2", "3");
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0],
-              (FakeShell::Message{"計算限界に達しました。\n初期値を変えるか収束条件を変えてください。",
-                                  MessageIcon::Error}));
+    EXPECT_EQ(
+        shell.messages[0],
+        (FakeShell::Message{"計算限界に達しました。\n初期値を変えるか収束条件を変えてください。",
+                            MessageIcon::Error}));
     EXPECT_TRUE(Text(IDC_RESULT).startsWith("計算回数 1/1\n"));
     EXPECT_FALSE(Enabled(IDC_SAVE));
     EXPECT_EQ(dlg->workspace().m_fitDone, 0);
@@ -224,8 +225,9 @@ TEST_F(KurvalinDlgTest, LimitAndDivergenceChangeNothingBeyondTheirMessage)
     Type(IDC_ITER_LIMIT, "200");
     Fit("40", "0", "4.2", "3");
     ASSERT_EQ(shell.messages.size(), 2u);
-    EXPECT_EQ(shell.messages[1],
-              (FakeShell::Message{"計算が発散しました。\n初期値を変えてください。", MessageIcon::Error}));
+    EXPECT_EQ(
+        shell.messages[1],
+        (FakeShell::Message{"計算が発散しました。\n初期値を変えてください。", MessageIcon::Error}));
     EXPECT_FALSE(Enabled(IDC_SAVE));
     EXPECT_EQ(dlg->workspace().m_fitDone, 0);
 }
@@ -245,8 +247,8 @@ TEST_F(KurvalinDlgTest, RejectedFieldInCalcStopsTheExchangeButTheFitRuns)
     const FitWorkspace& ws = dlg->workspace();
     EXPECT_EQ(ws.m_initParam[0], 40.0);  // taken before the empty field
     EXPECT_EQ(ws.m_initParam[1], 1.0);
-    EXPECT_EQ(ws.m_initParam[2], 0.0);   // kept
-    EXPECT_EQ(ws.m_iterLimit, 200);      // after it: not read
+    EXPECT_EQ(ws.m_initParam[2], 0.0);                      // kept
+    EXPECT_EQ(ws.m_iterLimit, 200);                         // after it: not read
     EXPECT_TRUE(Text(IDC_RESULT).startsWith("計算回数 "));  // the fit still ran
 }
 
@@ -350,8 +352,9 @@ TEST_F(KurvalinDlgTest, GraphShowsTheCurveAtItsPeak)
     const int px = static_cast<int>(std::lround(1 + X * (W - 1) / 10000.0));
     const int py = static_cast<int>(std::lround((H - 1) - Y * (H - 1) / 10000.0));
     EXPECT_EQ(image.pixelColor(px, py), QColor(255, 0, 0));
-    EXPECT_EQ(image.pixelColor(W / 2, static_cast<int>(std::lround((H - 1) - 300 * (H - 1) / 10000.0))),
-              QColor(0, 0, 0));
+    EXPECT_EQ(
+        image.pixelColor(W / 2, static_cast<int>(std::lround((H - 1) - 300 * (H - 1) / 10000.0))),
+        QColor(0, 0, 0));
 }
 
 // The chooser reaches the workspace through g_pMainDlg, which lives exactly as long as

@@ -55,22 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StartupArguments,
     testing::Values(
         ArgumentsCase{"Nothing", {"kurvalin"}, true, std::nullopt, std::nullopt},
-        ArgumentsCase{"AbsoluteFile", {"kurvalin", "/data/peak.txt"}, true, "/data/peak.txt",
+        ArgumentsCase{
+            "AbsoluteFile", {"kurvalin", "/data/peak.txt"}, true, "/data/peak.txt", std::nullopt},
+        ArgumentsCase{"RelativeFileMadeAbsolute",
+                      {"kurvalin", "peak.txt"},
+                      true,
+                      (QDir::currentPath() + "/peak.txt").toStdString(),
                       std::nullopt},
-        ArgumentsCase{"RelativeFileMadeAbsolute", {"kurvalin", "peak.txt"}, true,
-                      (QDir::currentPath() + "/peak.txt").toStdString(), std::nullopt},
-        ArgumentsCase{"Pairs", {"kurvalin", "--layout", "pairs", "/d/p.txt"}, true, "/d/p.txt",
-                      kFormatPairs},
-        ArgumentsCase{"SamplesWithEquals", {"kurvalin", "--layout=samples", "/d/s.txt"}, true,
-                      "/d/s.txt", kFormatSamples},
-        ArgumentsCase{"UnknownLayout", {"kurvalin", "--layout", "xy", "/d/p.txt"}, false,
-                      std::nullopt, std::nullopt},
-        ArgumentsCase{"LayoutWithoutFile", {"kurvalin", "--layout", "pairs"}, false,
-                      std::nullopt, std::nullopt},
-        ArgumentsCase{"TwoFiles", {"kurvalin", "/a.txt", "/b.txt"}, false, std::nullopt,
+        ArgumentsCase{
+            "Pairs", {"kurvalin", "--layout", "pairs", "/d/p.txt"}, true, "/d/p.txt", kFormatPairs},
+        ArgumentsCase{"SamplesWithEquals",
+                      {"kurvalin", "--layout=samples", "/d/s.txt"},
+                      true,
+                      "/d/s.txt",
+                      kFormatSamples},
+        ArgumentsCase{"UnknownLayout",
+                      {"kurvalin", "--layout", "xy", "/d/p.txt"},
+                      false,
+                      std::nullopt,
                       std::nullopt},
-        ArgumentsCase{"UnknownOption", {"kurvalin", "--bins", "5", "/a.txt"}, false,
-                      std::nullopt, std::nullopt}),
+        ArgumentsCase{"LayoutWithoutFile",
+                      {"kurvalin", "--layout", "pairs"},
+                      false,
+                      std::nullopt,
+                      std::nullopt},
+        ArgumentsCase{
+            "TwoFiles", {"kurvalin", "/a.txt", "/b.txt"}, false, std::nullopt, std::nullopt},
+        ArgumentsCase{"UnknownOption",
+                      {"kurvalin", "--bins", "5", "/a.txt"},
+                      false,
+                      std::nullopt,
+                      std::nullopt}),
     [](const testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- opening
@@ -141,8 +156,8 @@ TEST_F(OpenFromDesktop, RefusedFileShowsTheReadersMessageAndLeavesAnEmptyWindow)
     dlg->Create();
     QCoreApplication::processEvents();
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0],
-              (FakeShell::Message{"2 行目に数値として読めない文字があります。", MessageIcon::Error}));
+    EXPECT_EQ(shell.messages[0], (FakeShell::Message{"2 行目に数値として読めない文字があります。",
+                                                     MessageIcon::Error}));
     EXPECT_EQ(Text(IDC_FILE_NAME), "");
     EXPECT_EQ(dlg->workspace().m_pointCount, 0);
     EXPECT_FALSE(Enabled(IDC_CALC));

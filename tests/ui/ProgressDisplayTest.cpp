@@ -142,8 +142,8 @@ TEST(ProgressDuringTheFit, IsPaintedAtTheScreensRate)
     auto* box = qobject_cast<SunkenText*>(dlg.GetDlgItem(IDC_RESULT));
     box->viewport()->installEventFilter(&counter);
     const std::pair<int, const char*> fields[] = {
-        {IDC_INIT_A, "40"}, {IDC_INIT_B, "1"}, {IDC_INIT_C, "10"}, {IDC_INIT_D, "3"},
-        {IDC_ITER_LIMIT, "20000"}, {IDC_CONV_PERCENT, "0"}};
+        {IDC_INIT_A, "40"}, {IDC_INIT_B, "1"},         {IDC_INIT_C, "10"},
+        {IDC_INIT_D, "3"},  {IDC_ITER_LIMIT, "20000"}, {IDC_CONV_PERCENT, "0"}};
     for (const auto& [id, text] : fields) dlg.SetDlgItemText(id, text);
 
     QElapsedTimer clock;

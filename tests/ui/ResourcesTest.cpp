@@ -19,10 +19,7 @@
 
 // Q_INIT_RESOURCE declares the initializer in the namespace it is used in, so this stays
 // outside the anonymous one.
-static void InitResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
+static void InitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
@@ -41,9 +38,8 @@ std::size_t IndexOf(const DialogTemplate& t, int id)
 
 bool HasText(const DialogTemplate& t, ControlKind kind, const std::string& text)
 {
-    return std::any_of(t.controls.begin(), t.controls.end(), [&](const ControlTemplate& c) {
-        return c.kind == kind && c.text == text;
-    });
+    return std::any_of(t.controls.begin(), t.controls.end(),
+                       [&](const ControlTemplate& c) { return c.kind == kind && c.text == text; });
 }
 
 std::vector<const DialogTemplate*> AllTemplates()
@@ -75,8 +71,7 @@ TEST(DialogTextsTest, VersionCaptionHasNoBlankButTheMenuEntryHas)
 TEST(DialogTextsTest, ChooserUsesFullWidthParenthesesEllipsisAndStars)
 {
     const DialogTemplate& t = FileFormatTemplate();
-    EXPECT_EQ(ById(t, IDC_FORMAT_PAIRS).text,
-              "\uFF08x, y\uFF09データ\u2026カウントしてあるもの");
+    EXPECT_EQ(ById(t, IDC_FORMAT_PAIRS).text, "\uFF08x, y\uFF09データ\u2026カウントしてあるもの");
     EXPECT_EQ(ById(t, IDC_FORMAT_SAMPLES).text, "y データ\u2026まだカウントしていないもの");
     EXPECT_TRUE(HasText(t, ControlKind::Label, "\u2605ファイル形式を指定してください\u2605"));
 }
@@ -130,8 +125,7 @@ TEST(DialogStructureTest, ChooserRadiosFormOneGroupWithoutTabStops)
         EXPECT_EQ(radio.style & (kGroup | kTabStop), 0u) << id;
     }
     // The control after the two radios opens a new group, closing theirs.
-    const std::size_t last =
-        std::max(IndexOf(t, IDC_FORMAT_PAIRS), IndexOf(t, IDC_FORMAT_SAMPLES));
+    const std::size_t last = std::max(IndexOf(t, IDC_FORMAT_PAIRS), IndexOf(t, IDC_FORMAT_SAMPLES));
     ASSERT_LT(last + 1, t.controls.size());
     EXPECT_NE(t.controls[last + 1].style & kGroup, 0u);
 }
@@ -192,10 +186,7 @@ const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kDarkBlue = qRgb(0, 0, 128);
 
-QRgb At(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) | 0xFF000000u;
-}
+QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
 
 bool OnBorder(const QImage& image, int x, int y)
 {
@@ -284,15 +275,9 @@ void CheckIcon(const char* path, int size)
     EXPECT_EQ(At(image, size - 2, 1), kWhite);
 }
 
-TEST_F(PictureTest, Icon32)
-{
-    CheckIcon(kAppIcon32Path, 32);
-}
+TEST_F(PictureTest, Icon32) { CheckIcon(kAppIcon32Path, 32); }
 
-TEST_F(PictureTest, Icon16)
-{
-    CheckIcon(kAppIcon16Path, 16);
-}
+TEST_F(PictureTest, Icon16) { CheckIcon(kAppIcon16Path, 16); }
 
 // The bars fall off symmetrically, and the curve across them with them: between the
 // outermost bars the picture is its own mirror image.

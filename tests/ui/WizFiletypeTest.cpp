@@ -56,10 +56,14 @@ TEST_F(WizFiletypeTest, ArrowsGoRoundTheGroupAndCheckTheChoiceTheyReach)
         bool samples;
     };
     const Step steps[] = {
-        {Qt::Key_Down, IDCANCEL, true},          {Qt::Key_Down, IDC_FORMAT_PAIRS, false},
-        {Qt::Key_Right, IDC_FORMAT_SAMPLES, true}, {Qt::Key_Down, IDOK, true},
-        {Qt::Key_Up, IDC_FORMAT_SAMPLES, true},  {Qt::Key_Left, IDC_FORMAT_PAIRS, false},
-        {Qt::Key_Up, IDCANCEL, false},           {Qt::Key_Up, IDOK, false},
+        {Qt::Key_Down, IDCANCEL, true},
+        {Qt::Key_Down, IDC_FORMAT_PAIRS, false},
+        {Qt::Key_Right, IDC_FORMAT_SAMPLES, true},
+        {Qt::Key_Down, IDOK, true},
+        {Qt::Key_Up, IDC_FORMAT_SAMPLES, true},
+        {Qt::Key_Left, IDC_FORMAT_PAIRS, false},
+        {Qt::Key_Up, IDCANCEL, false},
+        {Qt::Key_Up, IDOK, false},
     };
     for (const Step& step : steps) {
         Press(step.key);
