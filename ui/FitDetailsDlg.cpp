@@ -81,10 +81,15 @@ bool CFitDetailsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     const DetailCells cells = Cells(m_record);
-    // Each value is named by its row and column, so a screen reader says what it is.
+    // Each value is named by its row and column, so a screen reader says what it is. A
+    // label with a name of its own no longer offers its text to the accessibility bus, so
+    // the value goes with the name as its description, which screen readers read after it.
     auto show = [this](int id, const std::string& text, const std::string& name) {
         SetDlgItemText(id, QString::fromStdString(text));
-        if (QWidget* label = GetDlgItem(id)) label->setAccessibleName(QString::fromStdString(name));
+        if (QWidget* label = GetDlgItem(id)) {
+            label->setAccessibleName(QString::fromStdString(name));
+            label->setAccessibleDescription(QString::fromStdString(text));
+        }
     };
     for (int row = 0; row < 6; ++row) {
         const std::string rowName = kDetailsParamRows[row];
@@ -92,7 +97,10 @@ bool CFitDetailsDlg::OnInitDialog()
         show(IDC_DETAIL_ERROR + row, cells.error[row], rowName + " " + kDetailsErrorHeader);
         show(IDC_DETAIL_STAT + row, cells.stat[row], kDetailsStatRows[row]);
     }
-    show(IDC_DETAIL_REASON, cells.reason, cells.reason);
+    // The reason is named by its own text; without one the line is left out, not read as
+    // a nameless empty label.
+    SetDlgItemText(IDC_DETAIL_REASON, QString::fromStdString(cells.reason));
+    if (QWidget* reason = GetDlgItem(IDC_DETAIL_REASON)) reason->setVisible(!cells.reason.empty());
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             show(IDC_DETAIL_CORRELATION + 4 * row + column, cells.correlation[row][column],

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +177,89 @@ TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
     EXPECT_EQ(j["start_estimated"], true);
     EXPECT_EQ(j["parameters"]["a"].get<double>(), ws.m_param[0]);
     EXPECT_EQ(j["points"], 100);
+}
+
+// What the accessibility bus gets of a control: its name and its description.
+QString Accessible(QWidget* w, QAccessible::Text what)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a != nullptr ? a->text(what) : QString("(none)");
+}
+
+RunRecord RecordWithErrors()
+{
+    RunRecord record;
+    record.parameters = GaussParams{50.5, 0.75, 4.25, 5.125};
+    FitStatistics stats;
+    stats.m_pointCount = 100;
+    stats.m_degreesOfFreedom = 96;
+    stats.m_sumOfSquares = 12.5;
+    ParamUncertainty u;
+    u.m_standardError = {1.5, 0.0625, 0.03125, 0.25};
+    for (int k = 0; k < 4; ++k) u.m_correlation[k][k] = 1.0;
+    u.m_correlation[0][2] = -0.375;
+    stats.m_uncertainty = u;
+    record.statistics = stats;
+    return record;
+}
+
+struct ReadCase {
+    const char* label;
+    int id;
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
+
+class FitDetailsReading : public testing::TestWithParam<ReadCase> {};
+
+// A label given a name of its own no longer hands its text to a screen reader, so each
+// value must reach the bus beside its name.
+TEST_P(FitDetailsReading, ValueReachesTheBusWithItsName)
+{
+    InitResources();
+    FakeShell shell;
+    CFitDetailsDlg details(shell, RecordWithErrors(), nullptr);
+    details.Create();
+    QWidget* label = details.GetDlgItem(GetParam().id);
+    ASSERT_NE(label, nullptr);
+    const QString text = QString::fromUtf8(GetParam().text);
+    EXPECT_EQ(details.GetDlgItemText(GetParam().id), text);
+    EXPECT_EQ(Accessible(label, QAccessible::Name), QString::fromUtf8(GetParam().name));
+    EXPECT_EQ(Accessible(label, QAccessible::Description), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, FitDetailsReading,
+    testing::Values(ReadCase{"ValueOfA", IDC_DETAIL_VALUE + 0, "a 値", "50.5"},
+                    ReadCase{"ErrorOfB", IDC_DETAIL_ERROR + 1, "b 標準誤差", "0.0625"},
+                    ReadCase{"MissingError", IDC_DETAIL_ERROR + 3 + 1, "FWHM 標準誤差", "0"},
+                    ReadCase{"Freedom", IDC_DETAIL_STAT + 2, "自由度", "96"},
+                    ReadCase{"Correlation", IDC_DETAIL_CORRELATION + 2, "相関行列 a c", "-0.375"}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+TEST(FitDetailsReason, IsReadWhenThereAndLeftOutWhenNot)
+{
+    InitResources();
+    FakeShell shell;
+    CFitDetailsDlg with(shell, RecordWithErrors(), nullptr);
+    with.Create();
+    EXPECT_FALSE(with.GetDlgItem(IDC_DETAIL_REASON)->isVisibleTo(&with));
+
+    RunRecord record;
+    record.parameters = GaussParams{1.0, 2.0, 3.0, 4.0};
+    FitStatistics stats;
+    stats.m_unavailable = StatsUnavailable::TooFewPoints;
+    record.statistics = stats;
+    CFitDetailsDlg without(shell, record, nullptr);
+    without.Create();
+    QWidget* reason = without.GetDlgItem(IDC_DETAIL_REASON);
+    const QString text = QString::fromStdString(kDetailsReasonPrefix +
+                                                NotAvailableText(StatsUnavailable::TooFewPoints));
+    EXPECT_TRUE(reason->isVisibleTo(&without));
+    EXPECT_EQ(without.GetDlgItemText(IDC_DETAIL_REASON), text);
+    EXPECT_EQ(Accessible(reason, QAccessible::Name), text);
 }
 
 TEST(FitDetailsTable, SaysWhyErrorsAreMissing)
