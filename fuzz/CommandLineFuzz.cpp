@@ -35,7 +35,9 @@ bool SameOptions(const FitOptions& a, const FitOptions& b)
            std::memcmp(&a.yRange, &b.yRange, sizeof a.yRange) == 0 && a.showData == b.showData &&
            a.showCurve == b.showCurve && a.reportPath == b.reportPath &&
            a.reportFormat == b.reportFormat && a.help == b.help && a.version == b.version &&
-           a.dataPath == b.dataPath;
+           a.method == b.method && a.filesFrom == b.filesFrom && a.jobs == b.jobs &&
+           a.outputDir == b.outputDir && a.plotDir == b.plotDir &&
+           a.noProgress == b.noProgress && a.dataPaths == b.dataPaths;
 }
 
 }  // namespace
@@ -77,8 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a plot of %d x %d", first.plotWidth, first.plotHeight);
     FUZZ_CHECK(std::isfinite(first.convPercent), "a threshold that is not finite");
     for (double v : first.initParam) FUZZ_CHECK(std::isfinite(v), "a start that is not finite");
-    bool named = false;
-    for (const std::string& arg : args) named = named || arg == first.dataPath;
-    FUZZ_CHECK(named, "the data file '%s' is none of the arguments", first.dataPath.c_str());
+    // Every data file is one of the arguments, and there is something to fit.
+    FUZZ_CHECK(!first.dataPaths.empty() || !first.filesFrom.empty(), "no data file");
+    for (const std::string& path : first.dataPaths) {
+        bool named = false;
+        for (const std::string& arg : args) named = named || arg == path;
+        FUZZ_CHECK(named, "the data file '%s' is none of the arguments", path.c_str());
+    }
     return 0;
 }
