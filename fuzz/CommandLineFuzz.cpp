@@ -36,8 +36,8 @@ bool SameOptions(const FitOptions& a, const FitOptions& b)
            a.showCurve == b.showCurve && a.reportPath == b.reportPath &&
            a.reportFormat == b.reportFormat && a.help == b.help && a.version == b.version &&
            a.method == b.method && a.filesFrom == b.filesFrom && a.jobs == b.jobs &&
-           a.outputDir == b.outputDir && a.plotDir == b.plotDir &&
-           a.noProgress == b.noProgress && a.dataPaths == b.dataPaths;
+           a.outputDir == b.outputDir && a.plotDir == b.plotDir && a.noProgress == b.noProgress &&
+           a.dataPaths == b.dataPaths;
 }
 
 }  // namespace
