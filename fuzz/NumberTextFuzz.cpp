@@ -13,12 +13,15 @@
 
 #include "NumberText.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,31 @@ bool ReferenceExchangeInt(std::string_view text, int& value)
     return true;
 }
 
+// Whether a number's text lies beyond the double range by no more than the largest
+// double's own 15-digit text, 1.79769313486232e308: its value written as 0.D × 10^E with D
+// the significant digits, compared with 0.179769313486232 × 10^309.
+bool ReferenceWithinWrittenLargest(std::string_view field)
+{
+    const std::size_t e = field.find_first_of("eE");
+    std::string mantissa(field.substr(0, e));
+    if (!mantissa.empty() && (mantissa[0] == '+' || mantissa[0] == '-')) mantissa.erase(0, 1);
+    const std::size_t point = mantissa.find('.');
+    long long exponent = static_cast<long long>(point == std::string::npos ? mantissa.size()
+                                                                           : point);
+    if (point != std::string::npos) mantissa.erase(point, 1);
+    while (!mantissa.empty() && mantissa[0] == '0') {
+        mantissa.erase(0, 1);
+        --exponent;
+    }
+    while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+    if (e != std::string_view::npos) {
+        const long long written = std::strtoll(std::string(field.substr(e + 1)).c_str(), nullptr,
+                                               10);
+        exponent += std::clamp(written, -1000000LL, 1000000LL);
+    }
+    return !mantissa.empty() && exponent == 309 && mantissa <= "179769313486232";
+}
+
 bool ReferenceExchangeDouble(std::string_view text, double& value)
 {
     const std::string_view field = Field(text);
@@ -72,7 +100,15 @@ bool ReferenceExchangeDouble(std::string_view text, double& value)
         return false;
     }
     double parsed = 0.0;
-    if (!ReferenceWholeNumber(field, parsed)) return false;
+    if (!ReferenceWholeNumber(field, parsed)) {
+        // The window takes back the largest double's own text, rounded beyond the range.
+        const std::vector<ReferenceItem> items = ReferenceScan(field);
+        if (items.size() != 1 || items[0].kind != ReferenceItem::TooLarge ||
+            !ReferenceWithinWrittenLargest(field)) {
+            return false;
+        }
+        parsed = field[0] == '-' ? -DBL_MAX : DBL_MAX;
+    }
     if (parsed == 0.0 && field[0] != '0') return false;
     value = parsed;
     return true;
