@@ -55,7 +55,7 @@ bool Fail(std::string& error, std::string text)
     return false;
 }
 
-std::vector<OptionSpec> BuildTable()
+std::vector<OptionRow> BuildTable()
 {
     const FitOptions defaults;
     const std::string init = Text(defaults.initParam[0]) + "," + Text(defaults.initParam[1]) + "," +
@@ -256,26 +256,26 @@ std::vector<OptionSpec> BuildTable()
     };
 }
 
-const OptionSpec* FindShort(char name)
+const OptionRow* FindShort(char name)
 {
-    for (const OptionSpec& spec : OptionTable()) {
-        if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+    for (const OptionRow& option : OptionTable()) {
+        if (option.shortName != '\0' && option.shortName == name) return &option;
     }
     return nullptr;
 }
 
 // The option a long name stands for: the exact name, else the one option it abbreviates.
 // `ambiguous` tells an abbreviation of several apart from no match.
-const OptionSpec* FindLong(std::string_view name, bool& ambiguous)
+const OptionRow* FindLong(std::string_view name, bool& ambiguous)
 {
     ambiguous = false;
-    const OptionSpec* found = nullptr;
-    for (const OptionSpec& spec : OptionTable()) {
-        const std::string_view full = spec.longName;
-        if (full == name) return &spec;
+    const OptionRow* found = nullptr;
+    for (const OptionRow& option : OptionTable()) {
+        const std::string_view full = option.longName;
+        if (full == name) return &option;
         if (full.substr(0, name.size()) == name) {
             if (found != nullptr) ambiguous = true;
-            found = &spec;
+            found = &option;
         }
     }
     return ambiguous ? nullptr : found;
@@ -283,9 +283,9 @@ const OptionSpec* FindLong(std::string_view name, bool& ambiguous)
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable()
+const std::vector<OptionRow>& OptionTable()
 {
-    static const std::vector<OptionSpec> table = BuildTable();
+    static const std::vector<OptionRow> table = BuildTable();
     return table;
 }
 
@@ -305,7 +305,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
         }
 
         // The option named by this argument, and its value if the argument holds one.
-        const OptionSpec* spec = nullptr;
+        const OptionRow* option = nullptr;
         std::string_view value;
         bool hasValue = false;
         std::string written;  // the option as the user wrote it, for messages
@@ -313,12 +313,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
             const std::string::size_type equals = arg.find('=');
             const std::string_view name = std::string_view(arg).substr(2, equals - 2);
             bool ambiguous = false;
-            spec = FindLong(name, ambiguous);
+            option = FindLong(name, ambiguous);
             if (ambiguous) return Fail(error, "あいまいなオプションです: " + arg);
-            if (spec == nullptr) return Fail(error, "知らないオプションです: " + arg);
+            if (option == nullptr) return Fail(error, "知らないオプションです: " + arg);
             written = arg.substr(0, equals);
             if (equals != std::string::npos) {
-                if (spec->valueName == nullptr) {
+                if (option->valueName == nullptr) {
                     return Fail(error, written + " は値をとりません: " + arg);
                 }
                 value = std::string_view(arg).substr(equals + 1);
@@ -328,10 +328,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
             // A cluster of short options; one that takes a value takes the rest of the
             // argument, or the next argument.
             for (std::size_t j = 1; j < arg.size(); ++j) {
-                spec = FindShort(arg[j]);
+                option = FindShort(arg[j]);
                 written = std::string("-") + arg[j];
-                if (spec == nullptr) return Fail(error, "知らないオプションです: " + written);
-                if (spec->valueName != nullptr) {
+                if (option == nullptr) return Fail(error, "知らないオプションです: " + written);
+                if (option->valueName != nullptr) {
                     if (j + 1 < arg.size()) {
                         value = std::string_view(arg).substr(j + 1);
                         hasValue = true;
@@ -339,18 +339,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
                     break;
                 }
                 if (j + 1 == arg.size()) break;
-                spec->apply({}, options, error);
+                option->apply({}, options, error);
                 if (options.help || options.version) return true;
             }
         }
 
-        if (spec->valueName != nullptr && !hasValue) {
+        if (option->valueName != nullptr && !hasValue) {
             if (i + 1 == args.size()) {
                 return Fail(error, "オプションに値がありません: " + written);
             }
             value = args[++i];
         }
-        if (!spec->apply(value, options, error)) return false;
+        if (!option->apply(value, options, error)) return false;
         if (options.help || options.version) return true;
     }
 
@@ -388,16 +388,16 @@ std::string UsageText()
         "ファイルが複数なら、それぞれを同じオプションで別々にフィットし、\n"
         "経過は表示せず、報告にはファイルごとに 1 行を入力の順に書きます。\n"
         "\n";
-    for (const OptionSpec& spec : OptionTable()) {
-        std::string names = spec.shortName != '\0' ? std::string("-") + spec.shortName + ", "
-                                                   : std::string("    ");
-        names += std::string("--") + spec.longName;
-        if (spec.valueName != nullptr) names += std::string(" ") + spec.valueName;
+    for (const OptionRow& option : OptionTable()) {
+        std::string names = option.shortName != '\0' ? std::string("-") + option.shortName + ", "
+                                                     : std::string("    ");
+        names += std::string("--") + option.longName;
+        if (option.valueName != nullptr) names += std::string(" ") + option.valueName;
         names.resize(std::max(kNameColumn, names.size() + 1), ' ');
 
-        std::string help = spec.help;
+        std::string help = option.help;
         const std::string::size_type lineEnd = std::min(help.find('\n'), help.size());
-        if (!spec.defaultText.empty()) help.insert(lineEnd, " (既定 " + spec.defaultText + ")");
+        if (!option.defaultText.empty()) help.insert(lineEnd, " (既定 " + option.defaultText + ")");
         std::string indented;
         for (char c : help) {
             indented += c;

@@ -71,7 +71,7 @@ struct FitOptions {
 // The largest number of threads -j accepts.
 constexpr int kMaxJobs = 256;
 
-struct OptionSpec {
+struct OptionRow {
     char shortName;  // '\0': long name only
     const char* longName;
     const char* valueName;  // nullptr: a flag, which takes no value
@@ -84,7 +84,7 @@ struct OptionSpec {
     bool (*apply)(std::string_view value, FitOptions& options, std::string& error);
 };
 
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionRow>& OptionTable();
 
 // Parses the arguments after the program's name. On failure returns false with a
 // one-line reason (Japanese) in `error`. --help and --version end the parsing at once.

@@ -40,10 +40,9 @@ bool FitEndsWorse(double startSum, double endSum, double dataSum)
     return std::sqrt(endSum) > bound;
 }
 
-std::string ProgressText(int iteration, int limit, const GaussParams& param,
-                         const GaussParams& percent)
+std::string ProgressLines(int iteration, int limit, const char* const names[], const double param[],
+                          const double percent[], int count)
 {
-    static const char* const kNames[4] = {"a=", "b=", "c=", "d="};
     std::string text;
     text.reserve(160);
     text += "計算回数 ";
@@ -51,14 +50,21 @@ std::string ProgressText(int iteration, int limit, const GaussParams& param,
     text += '/';
     text += std::to_string(limit);
     text += "\n変数\t収束判定(％)\n";
-    for (int k = 0; k < 4; ++k) {
-        text += kNames[k];
+    for (int k = 0; k < count; ++k) {
+        text += names[k];
         AppendLe(text, param[k]);
         text += '\t';
         AppendLe(text, percent[k]);
         text += '\n';
     }
     return text;
+}
+
+std::string ProgressText(int iteration, int limit, const GaussParams& param,
+                         const GaussParams& percent)
+{
+    static const char* const kNames[4] = {"a=", "b=", "c=", "d="};
+    return ProgressLines(iteration, limit, kNames, param.data(), percent.data(), 4);
 }
 
 namespace {

@@ -78,5 +78,9 @@ bool FitEndsWorse(double startSum, double endSum, double dataSum);
 
 // The progress text of one iteration: the iteration number over the limit, then each
 // parameter's new value and its change in per cent.
+// The same form for any fit's parameters: `count` lines of a name, the new value and its
+// change in per cent.
+std::string ProgressLines(int iteration, int limit, const char* const names[], const double param[],
+                          const double percent[], int count);
 std::string ProgressText(int iteration, int limit, const GaussParams& param,
                          const GaussParams& percent);

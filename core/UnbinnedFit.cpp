@@ -1,7 +1,6 @@
 #include "UnbinnedFit.h"
 
 #include "LikelihoodStep.h"
-#include "NumberFormat.h"
 #include "PoissonFit.h"
 
 #include <algorithm>
@@ -159,21 +158,7 @@ std::string UnbinnedProgressText(int iteration, int limit, const UnbinnedParams&
                                  const UnbinnedParams& percent)
 {
     static const char* const kNames[3] = {"f=", "b=", "c="};
-    std::string text;
-    text.reserve(128);
-    text += "計算回数 ";
-    text += std::to_string(iteration);
-    text += '/';
-    text += std::to_string(limit);
-    text += "\n変数\t収束判定(％)\n";
-    for (int k = 0; k < 3; ++k) {
-        text += kNames[k];
-        AppendLe(text, param[k]);
-        text += '\t';
-        AppendLe(text, percent[k]);
-        text += '\n';
-    }
-    return text;
+    return ProgressLines(iteration, limit, kNames, param.data(), percent.data(), 3);
 }
 
 Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResult& result)

@@ -197,19 +197,20 @@ TEST(CommandLineDocuments, StateEveryOptionWithItsDefault)
     const std::string usage = UsageText();
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(help.empty());
-    for (const OptionSpec& spec : OptionTable()) {
-        const std::string name = std::string("--") + spec.longName;
+    for (const OptionRow& option : OptionTable()) {
+        const std::string name = std::string("--") + option.longName;
         const std::string documents[][2] = {
             {"usage", usage + "\n"}, {"README", readme}, {"help page", help}};
-        const std::string anchors[] = {"  " + std::string(spec.shortName ? "-x, " : "    ") + name,
-                                       "`" + name, "<code>" + name};
+        const std::string anchors[] = {
+            "  " + std::string(option.shortName ? "-x, " : "    ") + name, "`" + name,
+            "<code>" + name};
         for (int d = 0; d < 3; ++d) {
             std::string anchor = anchors[d];
-            if (d == 0 && spec.shortName) anchor[3] = spec.shortName;
+            if (d == 0 && option.shortName) anchor[3] = option.shortName;
             const std::string line = LineWith(documents[d][1], anchor);
             EXPECT_NE(line, "") << documents[d][0] << " does not state " << name;
-            if (!spec.defaultText.empty()) {
-                EXPECT_NE(Plain(line).find("既定 " + spec.defaultText), std::string::npos)
+            if (!option.defaultText.empty()) {
+                EXPECT_NE(Plain(line).find("既定 " + option.defaultText), std::string::npos)
                     << documents[d][0] << " states another default for " << name << ": " << line;
             }
         }
@@ -234,7 +235,7 @@ TEST(CommandLineDocuments, NameNoOtherOption)
             }
             const std::string name = text.substr(begin, end - begin);
             bool known = false;
-            for (const OptionSpec& spec : OptionTable()) known = known || name == spec.longName;
+            for (const OptionRow& option : OptionTable()) known = known || name == option.longName;
             EXPECT_TRUE(known) << mark << name;
         }
     }
