@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +69,21 @@ bool ReferenceExchangeInt(std::string_view text, int& value)
     return true;
 }
 
+// Whether a field is one number of the grammar and nothing else, so that nothing after an
+// overflowing number ("1.79769313486232e+308." or "…e+308.7") escapes the check: the
+// reference scan stops at the first number beyond the range.
+bool IsOneNumberOfTheGrammar(std::string_view field)
+{
+    static const std::regex number(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+    return std::regex_match(field.begin(), field.end(), number);
+}
+
 // Whether a number's text lies beyond the double range by no more than the largest
 // double's own 15-digit text, 1.79769313486232e308: its value written as 0.D × 10^E with D
 // the significant digits, compared with 0.179769313486232 × 10^309.
 bool ReferenceWithinWrittenLargest(std::string_view field)
 {
+    if (!IsOneNumberOfTheGrammar(field)) return false;
     const std::size_t e = field.find_first_of("eE");
     std::string mantissa(field.substr(0, e));
     if (!mantissa.empty() && (mantissa[0] == '+' || mantissa[0] == '-')) mantissa.erase(0, 1);
