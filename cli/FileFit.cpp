@@ -113,19 +113,18 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
     record.method = options.method;
     Status fitted;
     if (options.method == FitMethod::LeastSquares) {
-        // As FitCurve does, in the worker's own tables.
-        fitted = RunFit(ws, counted, *worker.tables);
+        fitted = FitCurve(ws, counted, *worker.tables);
         record.statistics = ComputeFitStatistics(ws, ws.m_param);
     } else {
         MethodResult result;
         fitted = RunMethodFit(ws, options.method, counted, result);
+        if (fitted.ok()) ws.m_fitDone = 1;
         record.statistics = result.m_statistics;
         record.logLikelihood = result.m_logLikelihood;
         record.deviance = result.m_deviance;
         record.fraction = result.m_fraction;
         record.fractionError = result.m_fractionError;
     }
-    if (fitted.ok()) ws.m_fitDone = 1;
 
     record.outcome = OutcomeOf(fitted);
     record.message = MessageText(fitted);

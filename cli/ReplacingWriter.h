@@ -1,15 +1,10 @@
-// A file written in pieces that replaces its target only when it is complete: the
-// batch's report, which grows by one record per data file and is never held whole in
-// memory.
-//
-// The promise is ReplaceFile's (FileReplacer.h): the pieces go to a new file with a
-// unique name in the target's folder, which replaces the target only after every
-// write, the flush to disk and the close have succeeded; a replaced file keeps its
-// permissions; a symbolic link has the file it points to replaced. Until Commit the
-// old file stays as it was; a writer abandoned or failed leaves no temporary file.
-// Standard output ("-") is written directly instead, piece by piece.
+// The batch's report, which grows by one record per data file and is never held whole
+// in memory: pieces gathered into large writes of a FileReplacement (FileReplacer.h),
+// which replaces the target only when the report is complete. Standard output ("-") is
+// written directly instead, piece by piece.
 #pragma once
 
+#include "FileReplacer.h"
 #include "Status.h"
 
 #include <string>
@@ -17,7 +12,6 @@
 class ReplacingWriter {
 public:
     ReplacingWriter() = default;
-    ~ReplacingWriter();  // removes the temporary file unless committed
     ReplacingWriter(const ReplacingWriter&) = delete;
     ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
@@ -32,12 +26,9 @@ public:
 private:
     void Flush();
 
-    int m_fd = -1;
+    bool m_open = false;
     bool m_toStdout = false;
-    bool m_failed = false;
-    bool m_keepMode = false;
-    unsigned m_mode = 0;
-    std::string m_target;
-    std::string m_tempPath;
+    bool m_stdoutFailed = false;
+    FileReplacement m_file;
     std::string m_buffer;  // pieces gathered into writes of some 64 KB
 };

@@ -69,14 +69,6 @@ private:
 
 constexpr int kNameAttempts = 100;
 
-// What is known of the target before the save.
-struct Target {
-    std::string path;
-    std::string folder;
-    bool exists = false;
-    struct stat old = {};
-};
-
 // Holds every signal that can be held, from construction to destruction: a kill that
 // comes meanwhile takes effect after, when no temporary name is left.
 class SignalsHeld {
@@ -95,139 +87,6 @@ private:
     sigset_t m_saved;
 };
 
-// Writes the content, gives the file the old one's owner, group and permissions, and
-// flushes it to disk.
-bool FillFile(int fd, const Target& target, const std::string& content,
-              const FileSystemCalls& calls)
-{
-    if (target.exists) {
-        // Where the system allows: root may give the file to anyone, others only to a
-        // group of their own. The owner goes first, since a change of owner clears the
-        // set-id bits that the permissions then restore.
-        if (fchown(fd, target.old.st_uid, target.old.st_gid) != 0) {
-            (void)!fchown(fd, static_cast<uid_t>(-1), target.old.st_gid);
-        }
-        if (fchmod(fd, target.old.st_mode & 07777) != 0) return false;
-    }
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = calls.write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return calls.fdatasync(fd) == 0;
-}
-
-// Flushes the folder, so that the new name is on disk too. A folder that cannot be
-// flushed changes nothing of the outcome: the new file is in place.
-void SyncFolder(const std::string& folder, const FileSystemCalls& calls)
-{
-    const int fd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    calls.fsync(fd);
-    calls.close(fd);
-}
-
-enum class Outcome { Saved, Failed, Unsupported };
-
-// The save through a file without a name. Unsupported when the file system cannot make
-// one or the system cannot give it a name afterwards; nothing is left behind then.
-Outcome SaveUnnamed(const Target& target, const std::string& content, const FileSystemCalls& calls,
-                    Status& status)
-{
-    const int fd = calls.open(target.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Outcome::Unsupported;
-        status = Status::Error(StatusCode::OpenFailed);
-        return Outcome::Failed;
-    }
-    status = Status::Error(StatusCode::WriteFailed);
-    if (!FillFile(fd, target, content, calls)) {
-        calls.close(fd);
-        return Outcome::Failed;
-    }
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-
-    // A new target is named in one step; if it has appeared meanwhile, it is replaced
-    // like any other.
-    if (!target.exists) {
-        if (calls.linkat(AT_FDCWD, self, AT_FDCWD, target.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            if (calls.close(fd) != 0) {
-                calls.unlink(target.path.c_str());
-                return Outcome::Failed;
-            }
-            SyncFolder(target.folder, calls);
-            return Outcome::Saved;
-        }
-        if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) {
-            calls.close(fd);  // no /proc, or naming not allowed: nothing was written
-            return Outcome::Unsupported;
-        }
-        if (errno != EEXIST) {
-            calls.close(fd);
-            return Outcome::Failed;
-        }
-    }
-
-    // From the temporary name's creation to its rename or removal.
-    {
-        TempNames names(target.folder, NameOf(target.path));
-        SignalsHeld held;
-        std::string temp;
-        int linked = -1;
-        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            temp = names.Next();
-            linked = calls.linkat(AT_FDCWD, self, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked == 0 || errno != EEXIST) break;
-        }
-        if (linked != 0) {
-            const bool unsupported = errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP;
-            calls.close(fd);
-            return unsupported ? Outcome::Unsupported : Outcome::Failed;
-        }
-        const bool closed = calls.close(fd) == 0;
-        if (!closed || calls.rename(temp.c_str(), target.path.c_str()) != 0) {
-            calls.unlink(temp.c_str());
-            return Outcome::Failed;
-        }
-    }
-    SyncFolder(target.folder, calls);
-    return Outcome::Saved;
-}
-
-// The save through a file with a temporary name, for file systems without unnamed files.
-Status SaveNamed(const Target& target, const std::string& content, const FileSystemCalls& calls)
-{
-    TempNames names(target.folder, NameOf(target.path));
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temp = names.Next();
-        fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) break;
-    }
-    if (fd < 0) return Status::Error(StatusCode::OpenFailed);
-
-    // A new file gets the permissions that creating it directly would have given
-    // (0666 less the umask, as open applied); a replaced one keeps its own.
-    bool ok = FillFile(fd, target, content, calls);
-    ok = calls.close(fd) == 0 && ok;
-    ok = ok && calls.rename(temp.c_str(), target.path.c_str()) == 0;
-    if (!ok) {
-        calls.unlink(temp.c_str());
-        return Status::Error(StatusCode::WriteFailed);
-    }
-    SyncFolder(target.folder, calls);
-    return Status::Ok();
-}
-
 int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 }  // namespace
@@ -239,31 +98,219 @@ const FileSystemCalls& SystemCalls()
     return calls;
 }
 
-Status ReplaceFile(const std::string& path, const std::string& content,
-                   const FileSystemCalls& calls)
+FileReplacement::~FileReplacement()
 {
-    if (path.empty()) return Status::Error(StatusCode::OpenFailed);
-    Target target;
-    target.path = ResolveLinks(path);
-    target.folder = FolderOf(target.path);
+    if (m_fd >= 0) m_calls.close(m_fd);
+    if (!m_temp.empty()) m_calls.unlink(m_temp.c_str());
+}
+
+Status FileReplacement::Open(const std::string& path)
+{
+    if (path.empty() || m_fd >= 0) return Status::Error(StatusCode::OpenFailed);
+    m_path = ResolveLinks(path);
+    m_folder = FolderOf(m_path);
 
     // Only a missing file is created anew. Any other failure to look at the target (a
     // loop of links, a folder on the way that cannot be searched) refuses the save:
     // taking it for a missing file would put a new file in place of the links.
-    target.exists = lstat(target.path.c_str(), &target.old) == 0;
-    if (!target.exists && errno != ENOENT) return Status::Error(StatusCode::OpenFailed);
-    if (target.exists && (!S_ISREG(target.old.st_mode) || access(target.path.c_str(), W_OK) != 0)) {
+    struct stat old;
+    m_exists = lstat(m_path.c_str(), &old) == 0;
+    if (!m_exists && errno != ENOENT) return Status::Error(StatusCode::OpenFailed);
+    if (m_exists && (!S_ISREG(old.st_mode) || access(m_path.c_str(), W_OK) != 0)) {
         return Status::Error(StatusCode::OpenFailed);
     }
+    if (m_exists) {
+        m_oldOwner = old.st_uid;
+        m_oldGroup = old.st_gid;
+        m_oldMode = old.st_mode & 07777;
+    }
 
-    Status status;
-    switch (SaveUnnamed(target, content, calls, status)) {
-    case Outcome::Saved:
+    // Readable as well, so that its content can still go to a named file should the
+    // system refuse to name it.
+    m_fd = m_calls.open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return Status::Error(StatusCode::OpenFailed);
+        }
+        return OpenNamed();
+    }
+    m_unnamed = true;
+    PrepareFile();
+    return Status::Ok();
+}
+
+// A file with a temporary name beside the target, for file systems without unnamed files.
+Status FileReplacement::OpenNamed()
+{
+    TempNames names(m_folder, NameOf(m_path));
+    std::string temp;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        temp = names.Next();
+        m_fd = m_calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0 || errno != EEXIST) break;
+    }
+    if (m_fd < 0) return Status::Error(StatusCode::OpenFailed);
+    m_temp = temp;
+    m_unnamed = false;
+    PrepareFile();
+    return Status::Ok();
+}
+
+// A new file has the permissions that creating it directly would have given (0666 less
+// the umask, as open applied); a replaced one gets the old one's owner, group and
+// permissions. Where the system allows: root may give the file to anyone, others only to
+// a group of their own. The owner goes first, since a change of owner clears the set-id
+// bits that the permissions then restore.
+void FileReplacement::PrepareFile()
+{
+    if (!m_exists) return;
+    if (fchown(m_fd, m_oldOwner, m_oldGroup) != 0) {
+        (void)!fchown(m_fd, static_cast<uid_t>(-1), m_oldGroup);
+    }
+    if (fchmod(m_fd, m_oldMode) != 0) m_failed = true;
+}
+
+void FileReplacement::Write(const char* data, std::size_t size)
+{
+    if (m_fd < 0 || m_failed) return;
+    while (size > 0) {
+        const ssize_t n = m_calls.write(m_fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_failed = true;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+Status FileReplacement::Commit()
+{
+    if (m_fd < 0) return Status::Error(StatusCode::WriteFailed);
+    if (!m_unnamed) return CommitNamed();
+    if (m_failed || m_calls.fdatasync(m_fd) != 0) {
+        m_calls.close(m_fd);
+        m_fd = -1;
+        return Status::Error(StatusCode::WriteFailed);
+    }
+    switch (NameUnnamed()) {
+    case Naming::Done:
+        SyncFolder();
         return Status::Ok();
-    case Outcome::Failed:
-        return status;
-    case Outcome::Unsupported:
+    case Naming::Failed:
+        return Status::Error(StatusCode::WriteFailed);
+    case Naming::Unsupported:
         break;
     }
-    return SaveNamed(target, content, calls);
+    // No /proc, or naming not allowed: the content goes to a file with a name instead.
+    const int unnamed = m_fd;
+    m_fd = -1;
+    const Status opened = OpenNamed();
+    if (!opened.ok()) {
+        m_calls.close(unnamed);
+        return opened;
+    }
+    if (!CopyFrom(unnamed)) m_failed = true;
+    m_calls.close(unnamed);
+    return CommitNamed();
+}
+
+// Gives the unnamed file the target's name. Unsupported when the system cannot name it;
+// the file is still open then, and nothing is left behind.
+FileReplacement::Naming FileReplacement::NameUnnamed()
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    const auto closeFile = [this] {
+        const bool closed = m_calls.close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    };
+    const auto notNamed = [&] {
+        if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) return Naming::Unsupported;
+        closeFile();
+        return Naming::Failed;
+    };
+
+    // A new target is named in one step; if it has appeared meanwhile, it is replaced
+    // like any other.
+    if (!m_exists) {
+        if (m_calls.linkat(AT_FDCWD, self, AT_FDCWD, m_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (!closeFile()) {
+                m_calls.unlink(m_path.c_str());
+                return Naming::Failed;
+            }
+            return Naming::Done;
+        }
+        if (errno != EEXIST) return notNamed();
+    }
+
+    // From the temporary name's creation to its rename or removal.
+    TempNames names(m_folder, NameOf(m_path));
+    SignalsHeld held;
+    std::string temp;
+    int linked = -1;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        temp = names.Next();
+        linked = m_calls.linkat(AT_FDCWD, self, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked == 0 || errno != EEXIST) break;
+    }
+    if (linked != 0) return notNamed();
+    if (!closeFile() || m_calls.rename(temp.c_str(), m_path.c_str()) != 0) {
+        m_calls.unlink(temp.c_str());
+        return Naming::Failed;
+    }
+    return Naming::Done;
+}
+
+// Copies what was written to the unnamed file `from` into the named one.
+bool FileReplacement::CopyFrom(int from)
+{
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t n = pread(from, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        Write(buffer, static_cast<std::size_t>(n));
+        if (m_failed) return false;
+        offset += n;
+    }
+}
+
+Status FileReplacement::CommitNamed()
+{
+    bool ok = !m_failed && m_calls.fdatasync(m_fd) == 0;
+    ok = m_calls.close(m_fd) == 0 && ok;
+    m_fd = -1;
+    ok = ok && m_calls.rename(m_temp.c_str(), m_path.c_str()) == 0;
+    if (!ok) {
+        m_calls.unlink(m_temp.c_str());
+        m_temp.clear();
+        return Status::Error(StatusCode::WriteFailed);
+    }
+    m_temp.clear();
+    SyncFolder();
+    return Status::Ok();
+}
+
+// Flushes the folder, so that the new name is on disk too. A folder that cannot be
+// flushed changes nothing of the outcome: the new file is in place.
+void FileReplacement::SyncFolder()
+{
+    const int fd = m_calls.open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    m_calls.fsync(fd);
+    m_calls.close(fd);
+}
+
+Status ReplaceFile(const std::string& path, const std::string& content,
+                   const FileSystemCalls& calls)
+{
+    FileReplacement replacement(calls);
+    const Status opened = replacement.Open(path);
+    if (!opened.ok()) return opened;
+    replacement.Write(content.data(), content.size());
+    return replacement.Commit();
 }

@@ -16,6 +16,7 @@
 
 #include "Status.h"
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -35,7 +36,48 @@ struct FileSystemCalls {
 // The table that calls the system.
 const FileSystemCalls& SystemCalls();
 
-// OpenFailed when the file cannot be created or an existing target cannot be written
-// to; WriteFailed when a write, the flush, the close or the final rename fails.
+// A replacement written in pieces, for content too large to hold at once (a batch's
+// report). Open, Write as often as needed, Commit: until Commit the old file stays as it
+// was, and a replacement abandoned or failed leaves nothing behind.
+class FileReplacement {
+public:
+    explicit FileReplacement(const FileSystemCalls& calls = SystemCalls()) : m_calls(calls) {}
+    ~FileReplacement();  // abandons the new file unless committed
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // OpenFailed when the file cannot be created or an existing target cannot be
+    // written to.
+    Status Open(const std::string& path);
+    // Appends; the first failure is kept for Commit, and later pieces are dropped.
+    void Write(const char* data, std::size_t size);
+    // Flushes the new file and puts it in place; WriteFailed when a write, the flush,
+    // the close or the final rename failed (OpenFailed when the fallback to a named
+    // file cannot create one).
+    Status Commit();
+
+private:
+    Status OpenNamed();
+    void PrepareFile();
+    bool CopyFrom(int from);
+    enum class Naming { Done, Failed, Unsupported };
+    Naming NameUnnamed();
+    Status CommitNamed();
+    void SyncFolder();
+
+    const FileSystemCalls& m_calls;
+    std::string m_path;    // the file replaced, links followed
+    std::string m_folder;  // its folder
+    bool m_exists = false;
+    uid_t m_oldOwner = 0;
+    gid_t m_oldGroup = 0;
+    mode_t m_oldMode = 0;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    std::string m_temp;  // the temporary name, while the new file has one
+    bool m_failed = false;
+};
+
+// The whole content at once: Open, Write and Commit.
 Status ReplaceFile(const std::string& path, const std::string& content,
                    const FileSystemCalls& calls = SystemCalls());

@@ -8,7 +8,14 @@ Status LoadDataFile(FitWorkspace& ws, const std::string& path, FileAccess access
 
 Status FitCurve(FitWorkspace& ws, const FitProgress& progress)
 {
-    Status status = RunFit(ws, progress);
+    const Status status = RunFit(ws, progress);
+    if (status.ok()) ws.m_fitDone = 1;
+    return status;
+}
+
+Status FitCurve(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
+{
+    const Status status = RunFit(ws, progress, tables);
     if (status.ok()) ws.m_fitDone = 1;
     return status;
 }

@@ -19,3 +19,5 @@ Status LoadDataFile(FitWorkspace& ws, const std::string& path,
 // RunFit, and on its success m_fitDone = 1, so the graph draws the curve of m_param.
 // A failed fit leaves m_fitDone as it was: the curve of an earlier fit stays.
 Status FitCurve(FitWorkspace& ws, const FitProgress& progress);
+// The same in the caller's tables, for a run of many fits.
+Status FitCurve(FitWorkspace& ws, const FitProgress& progress, FitTables& tables);

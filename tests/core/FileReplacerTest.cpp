@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -273,6 +274,79 @@ TEST(ReplaceFile, DataIsFlushedBeforeTheRenameAndTheFolderAfter)
             EXPECT_EQ(log, (std::vector<std::string>{"open named", "write", "fdatasync", "close",
                                                      "rename", "open folder", "fsync", "close"}));
         }
+    }
+}
+
+// Without /proc (or where naming an unnamed file is not allowed) the content written so
+// far goes to a file with a temporary name, which then replaces the target as a named
+// save does.
+TEST(ReplaceFile, AnUnnamedFileThatCannotBeNamedIsCopiedUnderATemporaryName)
+{
+    for (int error : {ENOENT, EPERM}) {
+        for (bool replacing : {true, false}) {
+            TempDir dir;
+            const std::string path = dir.File("result.txt");
+            if (replacing) {
+                dir.Write("result.txt", "old");
+                ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+            }
+            g_fault = InjectedFault{"linkat", error, true, false, {}};
+            const std::string big = kContent + std::string(200000, 'y');  // several copies' reads
+            const Status status = ReplaceFile(path, big, kFaultyCalls);
+            const std::vector<std::string> log = g_fault.log;
+            g_fault = InjectedFault{};
+            ASSERT_TRUE(status.ok()) << error << replacing;
+            EXPECT_EQ(ReadWholeFile(path), big);
+            if (replacing) {
+                EXPECT_EQ(ModeOf(path), 0640u);
+            }
+            EXPECT_EQ(dir.Listing(), "result.txt");
+            EXPECT_EQ(log.front(), "open unnamed");
+            EXPECT_NE(std::find(log.begin(), log.end(), "open named"), log.end());
+        }
+    }
+}
+
+// A replacement written in pieces: the old file stays whole until Commit, and a piece
+// that fails to be written fails the whole replacement.
+TEST(FileReplacement, PiecesReplaceTheFileOnlyWhenCommitted)
+{
+    for (bool unnamed : {true, false}) {
+        TempDir dir;
+        const std::string path = dir.Write("report", "old\n");
+        g_fault = InjectedFault{"", 0, unnamed, false, {}};
+        {
+            FileReplacement report(kFaultyCalls);
+            ASSERT_TRUE(report.Open(path).ok());
+            report.Write("one\n", 4);
+            report.Write("two\n", 4);
+            EXPECT_EQ(ReadWholeFile(path), "old\n");
+            ASSERT_TRUE(report.Commit().ok());
+        }
+        EXPECT_EQ(ReadWholeFile(path), "one\ntwo\n");
+        EXPECT_EQ(dir.Listing(), "report");
+
+        {
+            FileReplacement abandoned(kFaultyCalls);
+            ASSERT_TRUE(abandoned.Open(path).ok());
+            abandoned.Write("three\n", 6);
+        }
+        EXPECT_EQ(ReadWholeFile(path), "one\ntwo\n");
+        EXPECT_EQ(dir.Listing(), "report");
+
+        {
+            FileReplacement failing(kFaultyCalls);
+            ASSERT_TRUE(failing.Open(path).ok());
+            failing.Write("four\n", 5);
+            g_fault.call = "write";
+            g_fault.error = ENOSPC;
+            failing.Write("five\n", 5);
+            failing.Write("six\n", 4);
+            EXPECT_EQ(failing.Commit(), Status::Error(StatusCode::WriteFailed));
+        }
+        g_fault = InjectedFault{};
+        EXPECT_EQ(ReadWholeFile(path), "one\ntwo\n");
+        EXPECT_EQ(dir.Listing(), "report");
     }
 }
 
