@@ -357,6 +357,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
     if (files.empty() && options.filesFrom.empty()) {
         return Fail(error, "データファイルがありません");
     }
+    if (options.filesFrom == "-" && std::find(files.begin(), files.end(), "-") != files.end()) {
+        return Fail(error,
+                    "標準入力はファイル一覧 (--files-from -) とデータ (-) の両方には使えません");
+    }
     options.dataPaths = std::move(files);
     if (!options.outputPath.empty() && !options.outputDir.empty()) {
         return Fail(error, "-o (--output) と --output-dir は一緒に使えません");

@@ -90,10 +90,12 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
     record.startEstimated = options.estimateStart;
 
     // A name with a NUL byte (possible in a list) names no file; the system would open
-    // the part before the NUL instead.
-    Status loaded = path.find('\0') == std::string::npos
-                        ? LoadDataFile(ws, path, FileAccess::AllowPipes)
-                        : Status::Error(StatusCode::OpenFailed);
+    // the part before the NUL instead. Standard input that carries the list of files
+    // holds no data file.
+    const bool opens = path.find('\0') == std::string::npos &&
+                       !(path == "-" && options.filesFrom == "-");
+    Status loaded = opens ? LoadDataFile(ws, path, FileAccess::AllowPipes)
+                          : Status::Error(StatusCode::OpenFailed);
     if (!loaded.ok()) {
         record.message = MessageText(loaded);
         fit.failures.push_back(loaded);

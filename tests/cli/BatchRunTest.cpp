@@ -219,6 +219,21 @@ TEST(BatchRun, ListOnStandardInput)
     const std::vector<std::string> lines = Lines(both.out);
     ASSERT_EQ(lines.size(), files.size() + 1);
     EXPECT_EQ(lines[0], Lines(fromFile.out)[2]);
+
+    // A "-" in the list on standard input names no data: the rest of the list, longer
+    // than what the list's reader holds at once, is not read as data.
+    std::string dashedList = "-\n";
+    const int repeats = 500;
+    for (int i = 0; i < repeats; ++i) dashedList += files[0] + "\n";
+    const std::string dashed = dir.Write("dashed.txt", dashedList);
+    ToolRun dash = RunFitTool(
+        dir, With(kFitOptions, {"--report", "-", "--files-from", "-", "--no-progress"}), dashed);
+    const std::vector<std::string> records = Lines(dash.out);
+    ASSERT_EQ(records.size(), repeats + 1u);
+    EXPECT_EQ(Json::parse(records[0])["outcome"], "refused");
+    EXPECT_EQ(records[1], Lines(fromFile.out)[0]);
+    EXPECT_EQ(records[repeats], Lines(fromFile.out)[0]);
+    EXPECT_EQ(dash.exitCode, 2);
 }
 
 // Exit statuses: the worst file's; a bad file never stops the others.
