@@ -33,6 +33,11 @@ constexpr std::int64_t kExponentBound = 100000;
 // below the int64 range that the sum with a point shift must stay in.
 constexpr std::int64_t kExponentSaturation = std::int64_t(1) << 52;
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 NumberScanner::NumberScanner(std::FILE* file, std::int64_t firstLine)
@@ -79,17 +84,24 @@ bool NumberScanner::Refill()
 
 void NumberScanner::SkipWhiteSpace()
 {
-    for (int c = Peek(); IsWhiteSpace(c); c = Peek()) {
-        if (c == '\n') {
-            if (!m_afterCR) ++m_line;
-            m_afterCR = false;
-        } else if (c == '\r') {
-            ++m_line;
-            m_afterCR = true;
-        } else {
-            m_afterCR = false;
+    // Along the buffer, refilled when it runs out: a CR at a buffer's end is remembered
+    // across the refill, so a CR LF split between two reads ends one line.
+    while (Peek() >= 0) {
+        const char* p = m_pos;
+        for (; p != m_end && IsWhiteSpace(static_cast<unsigned char>(*p)); ++p) {
+            const char c = *p;
+            if (c == '\n') {
+                if (!m_afterCR) ++m_line;
+                m_afterCR = false;
+            } else if (c == '\r') {
+                ++m_line;
+                m_afterCR = true;
+            } else {
+                m_afterCR = false;
+            }
         }
-        Advance();
+        m_pos = p;
+        if (p != m_end) break;
     }
     m_afterCR = false;
 }
@@ -139,6 +151,21 @@ bool NumberScanner::ScanExponentDigits(std::int64_t& exponent)
 double NumberScanner::Convert(bool negative, std::int64_t exponent) const
 {
     const Mantissa& m = m_mantissa;
+    // Most numbers in data files have few digits and a small exponent. At most 15
+    // significant digits make an integer that a double holds exactly, and so is 10^k
+    // for k up to 22: one multiplication or division of two exact values is rounded
+    // correctly, to the same nearest double that the exact conversion gives (Clinger).
+    if (!m.inexact && m.kept > 0 && m.kept <= 15) {
+        const std::int64_t scale = m.pointShift + exponent - m.kept;
+        if (scale >= -22 && scale <= 22) {
+            std::int64_t integer = 0;
+            for (int i = 0; i < m.kept; ++i) integer = integer * 10 + (m.digits[i] - '0');
+            const double whole = static_cast<double>(integer);
+            const double value = scale < 0 ? whole / kExactPowersOfTen[-scale]
+                                           : whole * kExactPowersOfTen[scale];
+            return negative ? -value : value;
+        }
+    }
     char text[Mantissa::kKeptDigits + 32];
     char* out = text;
     if (negative) *out++ = '-';

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -131,6 +132,67 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"HugeExponent", "5e" + kMillionZeros + "99999999999999", kTooLarge, 0.0},
         LongCase{"HugeNegativeNumber", "-9" + kMillionZeros + "." + kMillionZeros, kTooLarge, 0.0}),
     [](const testing::TestParamInfo<LongCase>& info) { return info.param.name; });
+
+// Short numbers, most of a data file's, convert without building text when a double can
+// hold their digits and power of ten exactly. At the edges of that shortcut (15 and 16
+// digits, powers of ten up to 22 and beyond) and over many random ones, every value is
+// the nearest double, as the C library's conversion gives it.
+TEST(NumberScanner, ShortNumbersMatchTheCLibrary)
+{
+    std::vector<std::string> texts = {"0.1",
+                                      "-0.3",
+                                      "1e22",
+                                      "1e23",
+                                      "1e-22",
+                                      "1e-23",
+                                      "123456789012345e22",
+                                      "123456789012345e23",
+                                      "-123456789012345e-22",
+                                      "123456789012345e-23",
+                                      "1234567890123456e-22",
+                                      "9007199254740993",
+                                      "9007199254740992.0",
+                                      "999999999999999",
+                                      "0.000000000000000000000123",
+                                      "000123.4500e-2",
+                                      "-0.0",
+                                      "0e5",
+                                      "4.9e-324",
+                                      "8.98846567431158e307",
+                                      "140.480494",
+                                      "0.0500",
+                                      "-.5e+1",
+                                      "3.",
+                                      "7e0022"};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next() % 2 ? "-" : "";
+        const int digits = 1 + static_cast<int>(next() % 18);
+        const int point = static_cast<int>(next() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % 2) text += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+        texts.push_back(text);
+    }
+    std::string all;
+    for (const std::string& text : texts) all += text + "\n";
+    NumberScanner scanner{std::string_view(all)};
+    for (const std::string& text : texts) {
+        double value = 0.0;
+        ASSERT_EQ(scanner.Next(value), NumberScanner::Result::Number) << text;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+            << text << ": " << value << ", not " << expected;
+    }
+}
 
 // A stream of `count` copies of one character between a head and a tail, made as it is
 // read: a number of any length without its bytes in memory.
