@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <sched.h>
 #include <thread>
@@ -61,6 +62,13 @@ int DefaultJobs()
 
 int RunBatch(const FitOptions& options)
 {
+    // Each file's buffers (the numbers read, the sort's scratch) are freed and asked for
+    // again at the next file. Freed memory stays with the process instead of going back
+    // to the system after every file, which would fault it in, zeroed, again: that was
+    // most of the system time of a batch. What is kept is what one file of each thread
+    // needs, well below the bound.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+
     FileList list(options.dataPaths);
     if (!options.filesFrom.empty()) {
         const Status opened = list.Open(options.filesFrom);
