@@ -106,6 +106,44 @@ void NumberScanner::SkipWhiteSpace()
     m_afterCR = false;
 }
 
+// An optional sign and digits with at most one point, without an exponent, whose digits
+// (leading zeros too) form an integer of at most 2^53, which a double holds exactly, with
+// at most 22 after the point, whose power of ten it holds exactly too. The value is that
+// integer divided by the power, one correctly rounded operation on exact values: the
+// nearest double, as Convert gives it. The number must end inside the buffer (or the
+// input), so that no digit of it waits in the next piece.
+bool NumberScanner::ScanSimple(double& value)
+{
+    const char* p = m_pos;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    // Unsigned, so that more than 19 digits wrap harmlessly before they are refused.
+    std::uint64_t integer = 0;
+    const char* first = p;
+    for (; p != m_end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
+        integer = integer * 10 + static_cast<unsigned char>(*p - '0');
+    }
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t afterPoint = 0;
+    if (p != m_end && *p == '.') {
+        const char* fraction = ++p;
+        for (; p != m_end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
+            integer = integer * 10 + static_cast<unsigned char>(*p - '0');
+        }
+        afterPoint = p - fraction;
+        digits += afterPoint;
+    }
+    if (digits == 0 || digits > 19 || afterPoint > 22 || integer > (std::uint64_t(1) << 53)) {
+        return false;
+    }
+    if (p == m_end ? !m_atEnd : (*p == 'e' || *p == 'E')) return false;
+    const double whole = static_cast<double>(integer);
+    const double magnitude = afterPoint == 0 ? whole : whole / kExactPowersOfTen[afterPoint];
+    value = negative ? -magnitude : magnitude;
+    m_pos = p;
+    return true;
+}
+
 bool NumberScanner::ScanMantissaDigits(bool fraction)
 {
     Mantissa& m = m_mantissa;
@@ -199,6 +237,7 @@ NumberScanner::Result NumberScanner::Next(double& value)
     m_itemLine = m_line;
     int c = Peek();
     if (c < 0) return m_readError ? Result::ReadError : Result::End;
+    if (ScanSimple(value)) return Result::Number;
 
     m_mantissa.kept = 0;
     m_mantissa.inexact = false;

@@ -70,6 +70,9 @@ private:
     void Advance() { ++m_pos; }
     bool Refill();
     void SkipWhiteSpace();
+    // The common number of a data file, read straight from the buffer; false, with
+    // nothing read, for any other, which the general path reads.
+    bool ScanSimple(double& value);
     // A run of digits of the integer part (fraction false) or after the point; false
     // when there was none.
     bool ScanMantissaDigits(bool fraction);
