@@ -20,6 +20,59 @@ std::uint64_t Bits(double value)
     return bits;
 }
 
+// Ascending as < orders them, and minus zero before zero, compared bit for bit.
+void ExpectSortedAsComparisonsDo(std::vector<double> values, const char* what)
+{
+    std::vector<double> expected = values;
+    std::sort(expected.begin(), expected.end(), [](double a, double b) {
+        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+    });
+    SortSamples(values);
+    ASSERT_EQ(values.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(Bits(values[i]), Bits(expected[i])) << what << " " << i << ": " << values[i];
+    }
+}
+
+// The shapes that bucketing by leading bits meets: a peak (dense in the middle), a peak
+// with far outliers (one bucket takes nearly all), values across every magnitude, many
+// repeats, and every short length.
+TEST(SortSamples, OrdersEveryShapeOfData)
+{
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> peak(140.0, 8.0);
+    std::vector<double> values;
+    for (int i = 0; i < 10000; ++i) values.push_back(peak(random));
+    ExpectSortedAsComparisonsDo(values, "peak");
+
+    values.insert(values.end(), {1e300, -1e300, DBL_MAX, -DBL_MAX, 4.9e-324, -0.0, 0.0});
+    ExpectSortedAsComparisonsDo(values, "peak with outliers");
+
+    std::uniform_int_distribution<int> exponent(-300, 300);
+    std::vector<double> magnitudes;
+    for (int i = 0; i < 5000; ++i) {
+        magnitudes.push_back((i % 2 ? -1.0 : 1.0) *
+                             std::ldexp(1.0 + peak(random) / 1000.0, exponent(random)));
+    }
+    ExpectSortedAsComparisonsDo(magnitudes, "magnitudes");
+
+    std::uniform_int_distribution<int> few(0, 5);
+    std::vector<double> repeats;
+    for (int i = 0; i < 3000; ++i) repeats.push_back(few(random) * 0.5 - 1.0);
+    ExpectSortedAsComparisonsDo(repeats, "repeats");
+
+    std::vector<double> adjacent;  // keys one apart: the last levels of bits
+    for (int i = 0; i < 3000; ++i) adjacent.push_back(std::nextafter(1.0, 2.0 + (i % 97)));
+    for (int i = 0; i < 3000; ++i) adjacent.push_back(1.0 + (i % 61) * DBL_EPSILON);
+    ExpectSortedAsComparisonsDo(adjacent, "adjacent");
+
+    for (std::size_t n = 0; n < 200; ++n) {
+        std::vector<double> shortRun;
+        for (std::size_t i = 0; i < n; ++i) shortRun.push_back(peak(random));
+        ExpectSortedAsComparisonsDo(shortRun, "short");
+    }
+}
+
 TEST(SortSamples, OrdersAsComparisonsDo)
 {
     std::mt19937_64 random(7);
