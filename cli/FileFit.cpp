@@ -119,8 +119,7 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
         record.statistics = ComputeFitStatistics(ws, ws.m_param);
     } else {
         MethodResult result;
-        fitted = RunMethodFit(ws, options.method, counted, result);
-        if (fitted.ok()) ws.m_fitDone = 1;
+        fitted = FitCurveByMethod(ws, options.method, counted, result);
         record.statistics = result.m_statistics;
         record.logLikelihood = result.m_logLikelihood;
         record.deviance = result.m_deviance;

@@ -1,5 +1,7 @@
 #include "WorkspaceOperations.h"
 
+#include <memory>
+
 Status LoadDataFile(FitWorkspace& ws, const std::string& path, FileAccess access)
 {
     return ws.m_fileFormat == kFormatPairs ? ReadPairFile(ws, path, access)
@@ -8,9 +10,9 @@ Status LoadDataFile(FitWorkspace& ws, const std::string& path, FileAccess access
 
 Status FitCurve(FitWorkspace& ws, const FitProgress& progress)
 {
-    const Status status = RunFit(ws, progress);
-    if (status.ok()) ws.m_fitDone = 1;
-    return status;
+    // Default-initialised, not zero-filled: the fit writes every entry it reads.
+    const std::unique_ptr<FitTables> tables(new FitTables);
+    return FitCurve(ws, progress, *tables);
 }
 
 Status FitCurve(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)

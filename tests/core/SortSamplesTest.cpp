@@ -30,13 +30,13 @@ void ExpectSortedAsComparisonsDo(std::vector<double> values, const char* what)
     SortSamples(values);
     ASSERT_EQ(values.size(), expected.size()) << what;
     for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(values[i], expected[i]) << what << " " << i;
         ASSERT_EQ(Bits(values[i]), Bits(expected[i])) << what << " " << i << ": " << values[i];
     }
 }
 
-// The shapes that bucketing by leading bits meets: a peak (dense in the middle), a peak
-// with far outliers (one bucket takes nearly all), values across every magnitude, many
-// repeats, and every short length.
+// The shapes data takes: a peak (dense in the middle), a peak with far outliers, values
+// across every magnitude, many repeats, neighbouring doubles, and every short length.
 TEST(SortSamples, OrdersEveryShapeOfData)
 {
     std::mt19937_64 random(11);
@@ -82,17 +82,7 @@ TEST(SortSamples, OrdersAsComparisonsDo)
     for (int i = 0; i < 5000; ++i) values.push_back(spread(random));
     for (int i = 0; i < 100; ++i) values.push_back(values[i * 7]);  // repeats
 
-    // Ascending as < orders them, and minus zero before zero.
-    std::vector<double> expected = values;
-    std::sort(expected.begin(), expected.end(), [](double a, double b) {
-        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
-    });
-    SortSamples(values);
-    ASSERT_EQ(values.size(), expected.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        ASSERT_EQ(values[i], expected[i]) << i;
-        ASSERT_EQ(Bits(values[i]), Bits(expected[i])) << i << ": " << values[i];
-    }
+    ExpectSortedAsComparisonsDo(values, "spread");
 }
 
 TEST(SortSamples, ShortAndUniformInputs)
