@@ -36,35 +36,60 @@ struct Normal {
 };
 
 // Points far out on the tails, whose exponential is negligible, add only to the
-// baseline's share: most of the points of a narrow peak cost no exponential.
+// baseline's share: most of the points of a narrow peak cost no exponential. The
+// exponentials of a block of points are taken first, apart from the sums: a call in
+// the loop that sums would make the fifteen running sums leave the registers at every
+// point. The sums take the points in their order either way.
 void Accumulate(const Series& s, const Model& m, Normal& out)
 {
-    double n[4][4] = {}, g[4] = {}, cost = 0.0;
+    constexpr int kBlock = 256;
+    double n00 = 0.0, n01 = 0.0, n02 = 0.0, n03 = 0.0, n11 = 0.0, n12 = 0.0, n13 = 0.0;
+    double n22 = 0.0, n23 = 0.0, n33 = 0.0, g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0;
+    double cost = 0.0;
     const double invB = 1.0 / m.b;
     const double half = 0.5 * invB * invB;
-    for (int i = 0; i < s.size(); ++i) {
-        const double du = s.u[i] - m.c;
-        const double t = -du * du * half;
-        const double r = m.d - s.v[i];
-        if (!(t > kNegligible)) {
-            cost += r * r;
-            g[3] += r;
-            n[3][3] += 1.0;
-            continue;
+    double exps[kBlock];
+    for (int first = 0; first < s.size(); first += kBlock) {
+        const int last = std::min(s.size(), first + kBlock);
+        for (int i = first; i < last; ++i) {
+            const double du = s.u[i] - m.c;
+            const double t = -du * du * half;
+            if (t > kNegligible) exps[i - first] = std::exp(t);
         }
-        const double e = std::exp(t);
-        const double ri = m.a * e + r;
-        const double jc = m.a * e * du * invB * invB;
-        const double J[4] = {e, jc * du * invB, jc, 1.0};
-        cost += ri * ri;
-        for (int j = 0; j < 4; ++j) {
-            g[j] += J[j] * ri;
-            for (int k = j; k < 4; ++k) n[j][k] += J[j] * J[k];
+        for (int i = first; i < last; ++i) {
+            const double du = s.u[i] - m.c;
+            const double t = -du * du * half;
+            const double r = m.d - s.v[i];
+            if (!(t > kNegligible)) {
+                cost += r * r;
+                g3 += r;
+                n33 += 1.0;
+                continue;
+            }
+            const double e = exps[i - first];
+            const double ri = m.a * e + r;
+            const double jc = m.a * e * du * invB * invB;
+            const double jb = jc * du * invB;
+            cost += ri * ri;
+            g0 += e * ri;
+            g1 += jb * ri;
+            g2 += jc * ri;
+            g3 += ri;
+            n00 += e * e;
+            n01 += e * jb;
+            n02 += e * jc;
+            n03 += e;
+            n11 += jb * jb;
+            n12 += jb * jc;
+            n13 += jb;
+            n22 += jc * jc;
+            n23 += jc;
+            n33 += 1.0;
         }
     }
-    for (int j = 0; j < 4; ++j) {
-        for (int k = 0; k < j; ++k) n[j][k] = n[k][j];
-    }
+    const double n[4][4] = {
+        {n00, n01, n02, n03}, {n01, n11, n12, n13}, {n02, n12, n22, n23}, {n03, n13, n23, n33}};
+    const double g[4] = {g0, g1, g2, g3};
     std::copy(&n[0][0], &n[0][0] + 16, &out.n[0][0]);
     std::copy(g, g + 4, out.g);
     out.cost = cost;
