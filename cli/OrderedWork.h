@@ -4,11 +4,13 @@
 // RunInOrder takes items one at a time from `next` (called by one thread at a time, in
 // order, so it may read a list and give numbers or names that depend on the order), lets
 // `threads` threads run `work` on them, and hands each result to `deliver` on the
-// calling thread, in item order, as soon as every earlier one has been delivered. Only
-// a bounded window of items is ever in flight or waiting: a thread takes item k only
-// once item k − window has been delivered, so memory does not grow with the number of
-// items. `tick` runs on the calling thread after each delivery and at least every
-// tenth of a second, for a progress display.
+// calling thread, in item order. Only a bounded window of items is ever in flight or
+// waiting: a thread takes item k only once item k − window has been delivered, so
+// memory does not grow with the number of items. Results are handed on in runs: the
+// calling thread is woken when half a window of them is ready in order, when the items
+// have ended, or after a tenth of a second, and not at every item (waking it costs
+// more than a small fit). `tick` runs on the calling thread after each run and at least
+// every tenth of a second, for a progress display.
 #pragma once
 
 #include <chrono>
@@ -29,17 +31,20 @@ void RunInOrder(int threads, std::size_t window, const std::function<bool(Item&)
 {
     std::mutex mutex;
     std::condition_variable changed;
-    // pending[k] is the result of item delivered + k, once it is done.
+    // pending[k] is the result of item delivered + k, once it is done; the first `ready`
+    // of them are all done.
     std::deque<std::optional<Result>> pending;
+    std::size_t ready = 0;
     std::size_t delivered = 0;
     std::size_t taken = 0;
     bool ended = false;
     if (window < 1) window = 1;
+    const std::size_t run = (window + 1) / 2;
 
     // Items are taken by one thread at a time, under a lock of their own: `next` may
     // wait on a slow list without holding up the results of the others.
     std::mutex taking;
-    auto run = [&](int thread) {
+    auto serve = [&](int thread) {
         for (;;) {
             std::unique_lock<std::mutex> take(taking);
             Item item{};
@@ -66,31 +71,33 @@ void RunInOrder(int threads, std::size_t window, const std::function<bool(Item&)
             Result result = work(thread, item);
             std::lock_guard<std::mutex> lock(mutex);
             pending[index - delivered].emplace(std::move(result));
-            changed.notify_all();
+            while (ready < pending.size() && pending[ready]) ++ready;
+            if (ready >= run || ended) changed.notify_all();
         }
     };
 
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back(run, t);
+    for (int t = 0; t < threads; ++t) pool.emplace_back(serve, t);
 
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        const bool ready = changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
-            return (!pending.empty() && pending.front()) || (ended && delivered == taken);
+        changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
+            return ready >= run || (ended && (ready > 0 || delivered == taken));
         });
-        if (!ready) {
+        if (ended && delivered == taken) break;
+        // Whatever is ready in order, also after a time-out: a slow list or a slow item
+        // does not hold back the results before it.
+        while (ready > 0) {
+            Result result = std::move(*pending.front());
+            pending.pop_front();
+            --ready;
+            ++delivered;
+            changed.notify_all();
             lock.unlock();
-            tick();
+            deliver(result);
             lock.lock();
-            continue;
         }
-        if (pending.empty()) break;  // ended, and everything delivered
-        Result result = std::move(*pending.front());
-        pending.pop_front();
-        ++delivered;
-        changed.notify_all();
         lock.unlock();
-        deliver(result);
         tick();
         lock.lock();
     }

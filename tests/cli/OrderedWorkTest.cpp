@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -85,6 +87,41 @@ TEST(RunInOrder, TicksWhileWaiting)
         },
         [](int&) {}, [&] { ++ticks; });
     EXPECT_GE(ticks, 3);
+}
+
+// Results wait for a run of them to be ready, but not for a list that waits: here the
+// list gives its second item only once the first result has been delivered.
+TEST(RunInOrder, DeliversWhatIsReadyWhileTheListWaits)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int produced = 0;
+    bool firstDelivered = false;
+    bool listWaitedInVain = false;
+    std::vector<int> order;
+    RunInOrder<int, int>(
+        1, 16,
+        [&](int& item) {
+            if (produced == 1) {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!changed.wait_for(lock, std::chrono::seconds(5),
+                                      [&] { return firstDelivered; })) {
+                    listWaitedInVain = true;
+                }
+            }
+            item = produced;
+            return produced++ < 2;
+        },
+        [](int, int& item) { return item; },
+        [&](int& result) {
+            order.push_back(result);
+            std::lock_guard<std::mutex> lock(mutex);
+            firstDelivered = true;
+            changed.notify_all();
+        },
+        [] {});
+    EXPECT_FALSE(listWaitedInVain);
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
 }
 
 }  // namespace
