@@ -2,12 +2,17 @@
 //
 // BM_ReadSortCount10000: ReadSampleFile on 10000 raw samples ("%.6f", one per line),
 //   which reads, sorts and counts them into 500 bins. Target: median <= 1 ms.
+// BM_Scan10000 / BM_SortSamples10000 / BM_Count10000: its three parts on their own, on
+//   the same samples: the numbers scanned from memory, sorted, and counted.
 // BM_FitIteration2000 / BM_Exp2000: one Gauss-Newton iteration over 2000 points against
 //   the 2000 std::exp calls that iteration cannot avoid, on the same arguments.
 //   Target: the iteration takes at most twice the exp loop.
+#include "CountHistogram.h"
 #include "DataFileReader.h"
 #include "FitWorkspace.h"
 #include "GaussFit.h"
+#include "NumberScanner.h"
+#include "SortSamples.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +93,75 @@ void BM_ReadSortCount10000(benchmark::State& state)
         state.SkipWithError("unexpected sample or bin count");
 }
 BENCHMARK(BM_ReadSortCount10000)->Unit(benchmark::kMicrosecond);
+
+// The sample file's text, and its numbers as read.
+const std::string& SampleText()
+{
+    static const std::string text = [] {
+        std::string t;
+        if (std::FILE* f = std::fopen(SamplePath().c_str(), "rb")) {
+            char buffer[1 << 16];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+                t.append(buffer, got);
+            }
+            std::fclose(f);
+        }
+        return t;
+    }();
+    return text;
+}
+
+std::vector<double> SampleValues()
+{
+    std::vector<double> values;
+    NumberScanner scanner(SampleText());
+    for (double v; scanner.Next(v) == NumberScanner::Result::Number;) values.push_back(v);
+    return values;
+}
+
+void BM_Scan10000(benchmark::State& state)
+{
+    const std::string& text = SampleText();
+    std::vector<double> values;
+    values.reserve(kSampleCount);
+    for (auto _ : state) {
+        values.clear();
+        NumberScanner scanner(text);
+        for (double v; scanner.Next(v) == NumberScanner::Result::Number;) values.push_back(v);
+        benchmark::DoNotOptimize(values.data());
+    }
+    if (values.size() != kSampleCount) state.SkipWithError("unexpected sample count");
+}
+BENCHMARK(BM_Scan10000)->Unit(benchmark::kMicrosecond);
+
+void BM_SortSamples10000(benchmark::State& state)
+{
+    const std::vector<double> values = SampleValues();
+    std::vector<double> copy;
+    for (auto _ : state) {
+        copy = values;
+        SortSamples(copy);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    if (values.size() != kSampleCount) state.SkipWithError("unexpected sample count");
+}
+BENCHMARK(BM_SortSamples10000)->Unit(benchmark::kMicrosecond);
+
+void BM_Count10000(benchmark::State& state)
+{
+    std::vector<double> values = SampleValues();
+    SortSamples(values);
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_binCount = kBins;
+    for (std::size_t i = 0; i < values.size(); ++i) ws->m_rawPoints[i] = DataPoint{values[i], 0.0};
+    ws->m_rawCount = static_cast<int>(values.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CountHistogram(*ws));
+        benchmark::ClobberMemory();
+    }
+    if (ws->m_pointCount != kBins) state.SkipWithError("unexpected bin count");
+}
+BENCHMARK(BM_Count10000)->Unit(benchmark::kMicrosecond);
 
 // 2000 points of a noisy Gaussian on a baseline, every y well above zero so that every
 // point takes part in the fit; the initial values are near, not at, the truth.

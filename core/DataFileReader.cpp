@@ -85,6 +85,16 @@ Status ReadNumbers(const std::string& path, FileAccess access, int perEntry, int
     NumberScanner scanner(file.get());
     const std::size_t maxNumbers = static_cast<std::size_t>(limit) * perEntry;
     for (;;) {
+        // Runs of common numbers straight into place, up to the limit; the item after
+        // a run, and the one beyond the limit, go the general way.
+        if (out.size() < maxNumbers) {
+            const std::size_t before = out.size();
+            const std::size_t room = std::min<std::size_t>(maxNumbers - before, 4096);
+            out.resize(before + room);
+            const std::size_t got = scanner.NextRun(out.data() + before, room);
+            out.resize(before + got);
+            if (got > 0) continue;
+        }
         double value = 0.0;
         NumberScanner::Result result = scanner.Next(value);
         if (result == NumberScanner::Result::End) break;

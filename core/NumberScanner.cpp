@@ -38,6 +38,91 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Runs of digits are read eight bytes at a time where the buffer has them: one word,
+// how many of its first bytes are digits, and their value, without a branch per digit.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kWordDigits = true;
+#else
+constexpr bool kWordDigits = false;
+#endif
+
+constexpr std::uint64_t kZeros = 0x3030303030303030;  // "00000000"
+constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+
+constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+
+// How many of the word's bytes, from its first in memory, are digits: a digit is the
+// byte whose high half is 3 both as it is and with 6 added. A carry of that addition
+// only reaches the bytes after a byte that is no digit.
+int LeadingDigits(std::uint64_t word)
+{
+    const std::uint64_t high = word & kHighNibbles;
+    const std::uint64_t raised = (word + 0x0606060606060606) & kHighNibbles;
+    const std::uint64_t other = (high ^ kZeros) | (raised ^ kZeros);
+    return other == 0 ? 8 : __builtin_ctzll(other) >> 3;
+}
+
+// The value of the word's first `count` bytes, 1 to 8 digits: they move to the word's
+// end behind zeros, and the eight digits are combined in pairs, fours and eights.
+std::uint64_t DigitsValue(std::uint64_t word, int count)
+{
+    if (count < 8) word = (word << (8 * (8 - count))) | (kZeros >> (8 * count));
+    word -= kZeros;
+    word = word * 10 + (word >> 8);
+    word = ((word & 0x000000FF000000FF) * 0x000F424000000064 +
+            ((word >> 16) & 0x000000FF000000FF) * 0x0000271000000001) >>
+           32;
+    return word & 0xFFFFFFFF;
+}
+
+// An optional sign and digits with at most one point, without an exponent, whose digits
+// (leading zeros too) form an integer of at most 2^53, which a double holds exactly, with
+// at most 22 after the point, whose power of ten it holds exactly too. The value is that
+// integer divided by the power, one correctly rounded operation on exact values: the
+// nearest double, as Convert gives it. The number must end before `end`, or at it when
+// the input ends there (`atEnd`), so that no digit of it waits in the next piece.
+// Returns where the number ends, or null, with nothing read, for any other text.
+const char* ParseSimple(const char* p, const char* const end, bool atEnd, double& value)
+{
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    // Unsigned, so that more than 19 digits wrap harmlessly before they are refused.
+    std::uint64_t integer = 0;
+    // Adds the digits from p on to `integer` and returns how many there were.
+    auto digitRun = [&integer, &p, end]() {
+        const char* const first = p;
+        while (kWordDigits && end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const int count = LeadingDigits(word);
+            if (count == 0) return p - first;
+            integer = integer * kPowersOfTen[count] + DigitsValue(word, count);
+            p += count;
+            if (count < 8) return p - first;
+        }
+        for (; p != end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
+            integer = integer * 10 + static_cast<unsigned char>(*p - '0');
+        }
+        return p - first;
+    };
+    std::ptrdiff_t digits = digitRun();
+    std::ptrdiff_t afterPoint = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        afterPoint = digitRun();
+        digits += afterPoint;
+    }
+    if (digits == 0 || digits > 19 || afterPoint > 22 || integer > (std::uint64_t(1) << 53)) {
+        return nullptr;
+    }
+    if (p == end ? !atEnd : (*p == 'e' || *p == 'E')) return nullptr;
+    const double whole = static_cast<double>(integer);
+    const double magnitude = afterPoint == 0 ? whole : whole / kExactPowersOfTen[afterPoint];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
 }  // namespace
 
 NumberScanner::NumberScanner(std::FILE* file, std::int64_t firstLine)
@@ -106,42 +191,53 @@ void NumberScanner::SkipWhiteSpace()
     m_afterCR = false;
 }
 
-// An optional sign and digits with at most one point, without an exponent, whose digits
-// (leading zeros too) form an integer of at most 2^53, which a double holds exactly, with
-// at most 22 after the point, whose power of ten it holds exactly too. The value is that
-// integer divided by the power, one correctly rounded operation on exact values: the
-// nearest double, as Convert gives it. The number must end inside the buffer (or the
-// input), so that no digit of it waits in the next piece.
 bool NumberScanner::ScanSimple(double& value)
 {
-    const char* p = m_pos;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    // Unsigned, so that more than 19 digits wrap harmlessly before they are refused.
-    std::uint64_t integer = 0;
-    const char* first = p;
-    for (; p != m_end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
-        integer = integer * 10 + static_cast<unsigned char>(*p - '0');
-    }
-    std::ptrdiff_t digits = p - first;
-    std::ptrdiff_t afterPoint = 0;
-    if (p != m_end && *p == '.') {
-        const char* fraction = ++p;
-        for (; p != m_end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
-            integer = integer * 10 + static_cast<unsigned char>(*p - '0');
-        }
-        afterPoint = p - fraction;
-        digits += afterPoint;
-    }
-    if (digits == 0 || digits > 19 || afterPoint > 22 || integer > (std::uint64_t(1) << 53)) {
-        return false;
-    }
-    if (p == m_end ? !m_atEnd : (*p == 'e' || *p == 'E')) return false;
-    const double whole = static_cast<double>(integer);
-    const double magnitude = afterPoint == 0 ? whole : whole / kExactPowersOfTen[afterPoint];
-    value = negative ? -magnitude : magnitude;
+    const char* const p = ParseSimple(m_pos, m_end, m_atEnd, value);
+    if (p == nullptr) return false;
     m_pos = p;
     return true;
+}
+
+std::size_t NumberScanner::NextRun(double* out, std::size_t room)
+{
+    if (m_pos == m_end && !Refill()) return 0;
+    const char* p = m_pos;
+    const char* const end = m_end;
+    std::int64_t line = m_line;
+    std::size_t count = 0;
+    // Each item's white space and number are taken together, and kept only when the
+    // number is whole: a number cut by the buffer's end, or any other item, is left,
+    // with the white space before it, to Next.
+    while (count < room) {
+        const char* q = p;
+        std::int64_t itemLine = line;
+        bool afterCR = false;
+        for (; q != end && IsWhiteSpace(static_cast<unsigned char>(*q)); ++q) {
+            const char c = *q;
+            if (c == '\n') {
+                if (!afterCR) ++itemLine;
+                afterCR = false;
+            } else if (c == '\r') {
+                ++itemLine;
+                afterCR = true;
+            } else {
+                afterCR = false;
+            }
+        }
+        if (q == end) break;
+        q = ParseSimple(q, end, m_atEnd, out[count]);
+        if (q == nullptr) break;
+        ++count;
+        p = q;
+        line = itemLine;
+    }
+    if (count > 0) {
+        m_pos = p;
+        m_line = line;
+        m_itemLine = line;
+    }
+    return count;
 }
 
 bool NumberScanner::ScanMantissaDigits(bool fraction)

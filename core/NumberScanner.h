@@ -41,6 +41,14 @@ public:
     // TooLarge the scanner stays where it stopped; scanning on is not meaningful.
     Result Next(double& value);
 
+    // The numbers that follow, as Next would return them, into out[0 .. room): only the
+    // common ones (ScanSimple) whole in the buffer, so it stops early, at the first
+    // other item, at a number or white space cut by the end of what has been read, and
+    // at the end of the input, with nothing of that item read. Returns how many; 0 says
+    // only that Next is to read the next item. Numbers on their own take most of the
+    // time of a long file, and this reads them without a call each.
+    std::size_t NextRun(double* out, std::size_t room);
+
     // The line on which the last item returned by Next started (1 for the first line).
     std::int64_t line() const { return m_itemLine; }
 

@@ -5,8 +5,9 @@
 // first chunk of a file. The text is scanned three ways: from memory, through a file
 // (fmemopen, read in chunks) and by the reference reading (ReferenceNumbers.h). All
 // three must give the same items: the same numbers bit for bit, the same refusal at the
-// same line, the same end. ParseWholeNumber must agree with the reference's reading of
-// a whole token.
+// same line, the same end. The file is also read as the reader reads it, in runs
+// (NextRun, of 1 + (mode >> 1) % 7 numbers at most) with Next for the items between.
+// ParseWholeNumber must agree with the reference's reading of a whole token.
 #include "FuzzCheck.h"
 #include "ReferenceNumbers.h"
 
@@ -20,10 +21,10 @@
 namespace {
 
 // The scanner's items in the reference's form, up to the first that is not a number.
-std::vector<ReferenceItem> Scan(NumberScanner& scanner)
+std::vector<ReferenceItem> Scan(NumberScanner& scanner, std::size_t most = SIZE_MAX)
 {
     std::vector<ReferenceItem> items;
-    for (;;) {
+    while (items.size() < most) {
         double value = 0.0;
         const NumberScanner::Result result = scanner.Next(value);
         ReferenceItem item{ReferenceItem::Number, value, scanner.line()};
@@ -47,6 +48,28 @@ std::vector<ReferenceItem> Scan(NumberScanner& scanner)
         items.push_back(item);
         return items;
     }
+    return items;
+}
+
+// The items as the reader takes them: runs of numbers, and Next where a run stops. Only
+// the last number of a run has a known line (kNoLine for the others).
+constexpr std::int64_t kNoLine = -1;
+
+std::vector<ReferenceItem> ScanByRuns(NumberScanner& scanner, std::size_t room)
+{
+    std::vector<ReferenceItem> items;
+    std::vector<double> run(room);
+    for (;;) {
+        const std::size_t got = scanner.NextRun(run.data(), room);
+        for (std::size_t k = 0; k < got; ++k) {
+            items.push_back(
+                {ReferenceItem::Number, run[k], k + 1 == got ? scanner.line() : kNoLine});
+        }
+        if (got > 0) continue;
+        std::vector<ReferenceItem> one = Scan(scanner, 1);
+        items.insert(items.end(), one.begin(), one.end());
+        if (one.back().kind != ReferenceItem::Number) return items;
+    }
 }
 
 void ExpectSameItems(const std::vector<ReferenceItem>& expected,
@@ -59,7 +82,7 @@ void ExpectSameItems(const std::vector<ReferenceItem>& expected,
                    int(got[k].kind), int(expected[k].kind));
         FUZZ_CHECK(SameBits(expected[k].value, got[k].value), "%s: item %zu is %.17g, not %.17g",
                    how, k, got[k].value, expected[k].value);
-        if (expected[k].kind != ReferenceItem::End) {
+        if (expected[k].kind != ReferenceItem::End && got[k].line != kNoLine) {
             FUZZ_CHECK(expected[k].line == got[k].line, "%s: item %zu at line %lld, not %lld", how,
                        k, (long long)got[k].line, (long long)expected[k].line);
         }
@@ -86,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(file != nullptr, "fmemopen failed");
         NumberScanner fromFile(file);
         ExpectSameItems(expected, Scan(fromFile), "from a file");
+        std::fclose(file);
+
+        file = fmemopen(text.data(), text.size(), "rb");
+        FUZZ_CHECK(file != nullptr, "fmemopen failed");
+        NumberScanner byRuns(file);
+        ExpectSameItems(expected, ScanByRuns(byRuns, 1 + (mode >> 1) % 7), "in runs");
         std::fclose(file);
     }
 

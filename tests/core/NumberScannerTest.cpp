@@ -192,6 +192,25 @@ TEST(NumberScanner, ShortNumbersMatchTheCLibrary)
         EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
             << text << ": " << value << ", not " << expected;
     }
+    // The same numbers read in runs, as the reader reads them: the runs stop at every
+    // number with an exponent, which Next then reads.
+    NumberScanner byRuns{std::string_view(all)};
+    std::vector<double> values;
+    double run[100];
+    for (;;) {
+        const std::size_t got = byRuns.NextRun(run, 100);
+        values.insert(values.end(), run, run + got);
+        if (got > 0) continue;
+        double value = 0.0;
+        if (byRuns.Next(value) != NumberScanner::Result::Number) break;
+        values.push_back(value);
+    }
+    ASSERT_EQ(values.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const double expected = std::strtod(texts[i].c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&values[i], &expected, sizeof expected), 0)
+            << texts[i] << ": " << values[i] << ", not " << expected;
+    }
 }
 
 // A stream of `count` copies of one character between a head and a tail, made as it is
