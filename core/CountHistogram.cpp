@@ -27,13 +27,27 @@ int CountHistogram(FitWorkspace& ws)
     // just below the largest samples; those move the index one past the last bin and
     // are counted nowhere. The bound on k also ends the search for samples that are
     // not finite, which match no edge.
+    // A bin's sum and count stay in registers while its samples come, and are stored
+    // when the next bin begins: the same additions, in the same order, from 0.
     int k = 0;
+    double sum = 0.0, count = 0.0;
     for (int i = 0; i < sampleCount; ++i) {
         const double x = samples[i].x;
-        while (k < binCount && (edge(k) > x || !(edge(k + 1) >= x))) ++k;
-        if (k == binCount) break;
-        bins[k].x += x;
-        bins[k].y += 1.0;
+        if (edge(k) > x || !(edge(k + 1) >= x)) {
+            bins[k].x = sum;
+            bins[k].y = count;
+            sum = count = 0.0;
+            do {
+                ++k;
+            } while (k < binCount && (edge(k) > x || !(edge(k + 1) >= x)));
+            if (k == binCount) break;
+        }
+        sum += x;
+        count += 1.0;
+    }
+    if (k < binCount) {
+        bins[k].x = sum;
+        bins[k].y = count;
     }
 
     for (int b = 0; b < binCount; ++b) {

@@ -45,6 +45,12 @@ TEST(SortSamples, OrdersEveryShapeOfData)
     for (int i = 0; i < 10000; ++i) values.push_back(peak(random));
     ExpectSortedAsComparisonsDo(values, "peak");
 
+    std::vector<double> aroundZero;  // both zeros among values spread on either side
+    std::normal_distribution<double> centred(0.0, 1.0);
+    for (int i = 0; i < 2000; ++i)
+        aroundZero.push_back(i % 50 == 0 ? (i % 100 ? 0.0 : -0.0) : centred(random));
+    ExpectSortedAsComparisonsDo(aroundZero, "around zero");
+
     values.insert(values.end(), {1e300, -1e300, DBL_MAX, -DBL_MAX, 4.9e-324, -0.0, 0.0});
     ExpectSortedAsComparisonsDo(values, "peak with outliers");
 
