@@ -124,10 +124,19 @@ void BM_Scan10000(benchmark::State& state)
     const std::string& text = SampleText();
     std::vector<double> values;
     values.reserve(kSampleCount);
+    // As the reader reads: runs of numbers, and Next between them.
+    double run[4096];
     for (auto _ : state) {
         values.clear();
         NumberScanner scanner(text);
-        for (double v; scanner.Next(v) == NumberScanner::Result::Number;) values.push_back(v);
+        for (;;) {
+            const std::size_t got = scanner.NextRun(run, 4096);
+            values.insert(values.end(), run, run + got);
+            if (got > 0) continue;
+            double v = 0.0;
+            if (scanner.Next(v) != NumberScanner::Result::Number) break;
+            values.push_back(v);
+        }
         benchmark::DoNotOptimize(values.data());
     }
     if (values.size() != kSampleCount) state.SkipWithError("unexpected sample count");
