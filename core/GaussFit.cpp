@@ -137,6 +137,9 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
     const int limit = ws.m_iterLimit;
     int n = 0;
     bool converged = false;
+    // The sum of squared residuals at the initial values, which the first iteration
+    // forms anyway (GaussModel's operations, in point order).
+    double startSum = 0.0;
 
     while (n < limit && !converged) {
         const double a = param[0], b = param[1], c = param[2], d = param[3];
@@ -151,6 +154,7 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
         double N[4][4] = {};
         double g[4] = {};
         double s[4] = {};
+        double sum = 0.0;
         // For each point that takes part (y ≠ 0), in ascending order: the residual (model
         // minus data, as GaussModel evaluates the model), the derivatives, and their
         // share of the normal equations. Only the upper triangle with the diagonal is
@@ -160,6 +164,7 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
             if (y == 0.0) continue;
             const double e = tables.e[i];
             const double ri = e * a + d - y;
+            sum = sum + ri * ri;
             const double J[4] = {e, tables.p1[i] * e, tables.p2[i] * e, 1.0};
             for (int j = 0; j < 4; ++j) g[j] = g[j] - J[j] * ri;
             for (int j = 0; j < 4; ++j) N[0][j] = J[0] * J[j] + N[0][j];
@@ -175,6 +180,7 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
         N[3][2] = N[2][3];
 
         Solve(N, g, s);
+        if (n == 0) startSum = sum;
 
         GaussParams percent;
         for (int k = 0; k < 4; ++k) param[k] = s[k] + param[k];
@@ -203,8 +209,7 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
         const double y = points[i].y;
         if (y != 0.0) dataSum = dataSum + y * y;
     }
-    if (FitEndsWorse(SumOfSquaredResiduals(ws, ws.m_initParam), SumOfSquaredResiduals(ws, param),
-                     dataSum)) {
+    if (FitEndsWorse(startSum, SumOfSquaredResiduals(ws, param), dataSum)) {
         return Status::Error(StatusCode::Diverged);
     }
     return Status::Ok();
