@@ -1,5 +1,7 @@
 #include "StartEstimate.h"
 
+#include "GaussExponentials.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,10 +38,10 @@ struct Normal {
 };
 
 // Points far out on the tails, whose exponential is negligible, add only to the
-// baseline's share: most of the points of a narrow peak cost no exponential. The
-// exponentials of a block of points are taken first, apart from the sums: a call in
-// the loop that sums would make the fifteen running sums leave the registers at every
-// point. The sums take the points in their order either way.
+// baseline's share: most of the points of a narrow peak take no part in the products.
+// The exponentials of a block of points are taken first, apart from the sums, so that
+// they run as vectors and the fifteen running sums stay in registers. The sums take
+// the points in their order.
 void Accumulate(const Series& s, const Model& m, Normal& out)
 {
     constexpr int kBlock = 256;
@@ -51,11 +53,7 @@ void Accumulate(const Series& s, const Model& m, Normal& out)
     double exps[kBlock];
     for (int first = 0; first < s.size(); first += kBlock) {
         const int last = std::min(s.size(), first + kBlock);
-        for (int i = first; i < last; ++i) {
-            const double du = s.u[i] - m.c;
-            const double t = -du * du * half;
-            if (t > kNegligible) exps[i - first] = std::exp(t);
-        }
+        GaussExponentials(s.u.data() + first, last - first, m.c, half, exps);
         for (int i = first; i < last; ++i) {
             const double du = s.u[i] - m.c;
             const double t = -du * du * half;
