@@ -25,66 +25,88 @@ double Value(std::uint64_t key)
     return value;
 }
 
-// Samples spread over their range, as a peak's are, go by distribution: into one
-// bucket each, on average, by where they lie between the smallest and the largest,
-// then each bucket's few in order. (v − lo)·scale never decreases as v grows, so the
-// buckets are in order of the values. More than kMostInBucket in a bucket (repeated
-// values, or a far outlier that crowds the rest into a few buckets) leaves the sort to
-// the radix passes; false then, with the values untouched.
-constexpr std::uint32_t kMostInBucket = 48;
+// Samples spread over their range, as a peak's are, are sorted by where they lie
+// between the smallest and the largest: that place as a 32-bit number, which never
+// decreases as the value grows, takes three radix passes of 11 bits where the values'
+// bits take seven of 8. Values with the same place keep their order; a last insertion
+// pass puts those in order, and moves nothing else. Repeats, far outliers that crowd
+// the rest onto a few places, and values that are not finite leave the sort to the
+// radix passes on the bits (false, with the values untouched): the insertion pass gives
+// up after kMovesPerValue moves a value on average.
+constexpr int kPlaceBits = 11;
+constexpr std::uint32_t kPlaceDigits = 1u << kPlaceBits;
+constexpr std::size_t kMovesPerValue = 8;
 
-bool SortByDistribution(std::vector<double>& values)
+bool SortByPlace(std::vector<double>& values)
 {
     const std::size_t n = values.size();
-    // Four lanes, so that no comparison waits for the one before it.
+    // Four lanes, so that no comparison waits for the one before it. There is no NaN:
+    // an infinity shows in the smallest or the largest.
     double low[4], high[4];
-    bool finite = true;
     for (int l = 0; l < 4; ++l) low[l] = high[l] = values[0];
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         for (int l = 0; l < 4; ++l) {
             const double v = values[i + l];
-            finite &= std::isfinite(v);
             low[l] = v < low[l] ? v : low[l];
             high[l] = v > high[l] ? v : high[l];
         }
     }
     for (; i < n; ++i) {
         const double v = values[i];
-        finite &= std::isfinite(v);
         low[0] = v < low[0] ? v : low[0];
         high[0] = v > high[0] ? v : high[0];
     }
     const double lo = std::min({low[0], low[1], low[2], low[3]});
     const double hi = std::max({high[0], high[1], high[2], high[3]});
     const double span = hi - lo;
-    if (!finite || !(span > 0.0) || !std::isfinite(span)) return false;
-    const std::uint32_t buckets = static_cast<std::uint32_t>(n);
-    const double scale = buckets / span;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(span > 0.0) || !std::isfinite(span)) {
+        return false;
+    }
+    // Below 2^32 after rounding, for every value up to hi.
+    const double scale = 4294967040.0 / span;
     if (!std::isfinite(scale)) return false;
-
-    std::vector<std::uint32_t> bucket(n);
-    std::vector<std::uint32_t> start(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double place = (values[i] - lo) * scale;
-        const std::uint32_t b = std::min(static_cast<std::uint32_t>(place), buckets - 1);
-        bucket[i] = b;
-        ++start[b + 1];
+    // Each value's place in the high half of an item, its index in the low half.
+    std::vector<std::uint64_t> items(n), scratch(n);
+    std::array<std::array<std::uint32_t, kPlaceDigits>, 3> counts{};
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto p = static_cast<std::uint32_t>((values[k] - lo) * scale);
+        items[k] = std::uint64_t(p) << 32 | k;
+        ++counts[0][p & (kPlaceDigits - 1)];
+        ++counts[1][(p >> kPlaceBits) & (kPlaceDigits - 1)];
+        ++counts[2][p >> (2 * kPlaceBits)];
     }
-    for (std::uint32_t b = 0; b < buckets; ++b) {
-        if (start[b + 1] > kMostInBucket) return false;
-        start[b + 1] += start[b];
+    std::uint64_t* in = items.data();
+    std::uint64_t* out = scratch.data();
+    for (int pass = 0; pass < 3; ++pass) {
+        std::array<std::uint32_t, kPlaceDigits>& count = counts[pass];
+        const int shift = 32 + pass * kPlaceBits;
+        if (count[(in[0] >> shift) & (kPlaceDigits - 1)] == n) continue;
+        std::uint32_t offset = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            out[count[(in[k] >> shift) & (kPlaceDigits - 1)]++] = in[k];
+        }
+        std::swap(in, out);
     }
-    std::vector<std::uint64_t> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[start[bucket[i]]++] = Key(values[i]);
-    // Each key is at most kMostInBucket − 1 places from its own.
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::uint64_t key = keys[i];
-        std::size_t j = i;
-        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-        keys[j] = key;
+    // The values' keys in that order, into the other array.
+    for (std::size_t k = 0; k < n; ++k) out[k] = Key(values[in[k] & 0xFFFFFFFF]);
+    in = out;
+    std::size_t moves = 0;
+    const std::size_t budget = kMovesPerValue * n;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::uint64_t key = in[k];
+        std::size_t j = k;
+        for (; j > 0 && in[j - 1] > key; --j) in[j] = in[j - 1];
+        in[j] = key;
+        moves += k - j;
+        if (moves > budget) return false;
     }
-    for (std::size_t i = 0; i < n; ++i) values[i] = Value(keys[i]);
+    for (std::size_t k = 0; k < n; ++k) values[k] = Value(in[k]);
     return true;
 }
 
@@ -94,7 +116,7 @@ void SortSamples(std::vector<double>& values)
 {
     const std::size_t n = values.size();
     if (n < 2) return;
-    if (SortByDistribution(values)) return;
+    if (SortByPlace(values)) return;
     // The keys take the values' own storage, and one scratch array holds every other
     // pass; both are reached as bytes, so keys and values may share the memory.
     std::vector<std::uint64_t> scratch(n);

@@ -51,6 +51,14 @@ TEST(SortSamples, OrdersEveryShapeOfData)
         aroundZero.push_back(i % 50 == 0 ? (i % 100 ? 0.0 : -0.0) : centred(random));
     ExpectSortedAsComparisonsDo(aroundZero, "around zero");
 
+    // One far outlier crowds the rest onto a few places in the range: their order is
+    // left to the bits.
+    std::uniform_real_distribution<double> narrow(1.0, 1.001);
+    std::vector<double> crowded;
+    for (int i = 0; i < 5000; ++i) crowded.push_back(narrow(random));
+    crowded.push_back(1e12);
+    ExpectSortedAsComparisonsDo(crowded, "crowded by an outlier");
+
     values.insert(values.end(), {1e300, -1e300, DBL_MAX, -DBL_MAX, 4.9e-324, -0.0, 0.0});
     ExpectSortedAsComparisonsDo(values, "peak with outliers");
 
