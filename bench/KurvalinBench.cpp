@@ -3,7 +3,8 @@
 // BM_ReadSortCount10000: ReadSampleFile on 10000 raw samples ("%.6f", one per line),
 //   which reads, sorts and counts them into 500 bins. Target: median <= 1 ms.
 // BM_Scan10000 / BM_SortSamples10000 / BM_Count10000: its three parts on their own, on
-//   the same samples: the numbers scanned from memory, sorted, and counted.
+//   32 sets of such samples in turn, so that the branch predictor cannot learn one: the
+//   numbers scanned from memory, sorted, and counted.
 // BM_FitIteration2000 / BM_Exp2000: one Gauss-Newton iteration over 2000 points against
 //   the 2000 std::exp calls that iteration cannot avoid, on the same arguments.
 //   Target: the iteration takes at most twice the exp loop.
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,41 +96,49 @@ void BM_ReadSortCount10000(benchmark::State& state)
 }
 BENCHMARK(BM_ReadSortCount10000)->Unit(benchmark::kMicrosecond);
 
-// The sample file's text, and its numbers as read.
-const std::string& SampleText()
+// Texts of 10000 samples like the sample file's, each from its own seed: a loop over
+// one text would let the branch predictor learn it, and time what no real file gets.
+constexpr int kTextCount = 32;
+
+const std::vector<std::string>& SampleTexts()
 {
-    static const std::string text = [] {
-        std::string t;
-        if (std::FILE* f = std::fopen(SamplePath().c_str(), "rb")) {
-            char buffer[1 << 16];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
-                t.append(buffer, got);
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all;
+        for (int k = 0; k < kTextCount; ++k) {
+            std::mt19937_64 random(1000 + k);
+            std::normal_distribution<double> gauss(100.0, 15.0);
+            std::string text;
+            char line[64];
+            for (int i = 0; i < kSampleCount; ++i) {
+                text.append(line, static_cast<std::size_t>(
+                                      std::snprintf(line, sizeof line, "%.6f\n", gauss(random))));
             }
-            std::fclose(f);
+            all.push_back(std::move(text));
         }
-        return t;
+        return all;
     }();
-    return text;
+    return texts;
 }
 
-std::vector<double> SampleValues()
+std::vector<double> ReadAll(const std::string& text)
 {
     std::vector<double> values;
-    NumberScanner scanner(SampleText());
+    NumberScanner scanner(text);
     for (double v; scanner.Next(v) == NumberScanner::Result::Number;) values.push_back(v);
     return values;
 }
 
 void BM_Scan10000(benchmark::State& state)
 {
-    const std::string& text = SampleText();
+    const std::vector<std::string>& texts = SampleTexts();
     std::vector<double> values;
     values.reserve(kSampleCount);
     // As the reader reads: runs of numbers, and Next between them.
     double run[4096];
+    std::size_t next = 0;
     for (auto _ : state) {
         values.clear();
-        NumberScanner scanner(text);
+        NumberScanner scanner(texts[next++ % texts.size()]);
         for (;;) {
             const std::size_t got = scanner.NextRun(run, 4096);
             values.insert(values.end(), run, run + got);
@@ -145,26 +155,40 @@ BENCHMARK(BM_Scan10000)->Unit(benchmark::kMicrosecond);
 
 void BM_SortSamples10000(benchmark::State& state)
 {
-    const std::vector<double> values = SampleValues();
+    std::vector<std::vector<double>> sets;
+    for (const std::string& text : SampleTexts()) sets.push_back(ReadAll(text));
     std::vector<double> copy;
+    std::size_t next = 0;
     for (auto _ : state) {
-        copy = values;
+        state.PauseTiming();
+        copy = sets[next++ % sets.size()];
+        state.ResumeTiming();
         SortSamples(copy);
         benchmark::DoNotOptimize(copy.data());
     }
-    if (values.size() != kSampleCount) state.SkipWithError("unexpected sample count");
+    if (copy.size() != kSampleCount) state.SkipWithError("unexpected sample count");
 }
 BENCHMARK(BM_SortSamples10000)->Unit(benchmark::kMicrosecond);
 
 void BM_Count10000(benchmark::State& state)
 {
-    std::vector<double> values = SampleValues();
-    SortSamples(values);
+    std::vector<std::vector<DataPoint>> sets;
+    for (const std::string& text : SampleTexts()) {
+        std::vector<double> values = ReadAll(text);
+        SortSamples(values);
+        std::vector<DataPoint> points;
+        for (double v : values) points.push_back(DataPoint{v, 0.0});
+        sets.push_back(std::move(points));
+    }
     auto ws = std::make_unique<FitWorkspace>();
     ws->m_binCount = kBins;
-    for (std::size_t i = 0; i < values.size(); ++i) ws->m_rawPoints[i] = DataPoint{values[i], 0.0};
-    ws->m_rawCount = static_cast<int>(values.size());
+    ws->m_rawCount = kSampleCount;
+    std::size_t next = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<DataPoint>& points = sets[next++ % sets.size()];
+        std::copy(points.begin(), points.end(), ws->m_rawPoints.begin());
+        state.ResumeTiming();
         benchmark::DoNotOptimize(CountHistogram(*ws));
         benchmark::ClobberMemory();
     }
