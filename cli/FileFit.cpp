@@ -116,7 +116,9 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
     Status fitted;
     if (options.method == FitMethod::LeastSquares) {
         fitted = FitCurve(ws, counted, *worker.tables);
-        record.statistics = ComputeFitStatistics(ws, ws.m_param);
+        // A success leaves the exponentials at m_param in the tables.
+        record.statistics = ComputeFitStatistics(ws, ws.m_param,
+                                                 fitted.ok() ? worker.tables->e : nullptr);
     } else {
         MethodResult result;
         fitted = FitCurveByMethod(ws, options.method, counted, result);

@@ -150,7 +150,7 @@ void SumBlock(const Block& bl, int k, double a, double invB, PointSums& s)
 
 // Residuals as the fit forms them (GaussModel's order of operations), so that SSR is
 // the fit's own; the derivatives from the same exponential.
-PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p)
+PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p, const double* exps)
 {
     const double a = p[0], b = p[1], c = p[2], d = p[3];
     const double invB = 1.0 / b;
@@ -164,7 +164,7 @@ PointSums SumPoints(const DataPoint* points, int count, const GaussParams& p)
         for (int i = 0; i < m; ++i) {
             const double y = points[first + i].y;
             if (y == 0.0) continue;
-            const double e = std::exp(ex.t[i]);
+            const double e = exps != nullptr ? exps[first + i] : std::exp(ex.t[i]);
             bl.e[k] = e;
             bl.dx[k] = e == 0.0 ? 0.0 : ex.dx[i];
             bl.r[k] = e * a + d - y;
@@ -287,11 +287,12 @@ std::optional<StatsUnavailable> FactorNormalMatrix(const NormalMatrix& normal,
     return std::nullopt;
 }
 
-FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param)
+FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param,
+                                   const double* exps)
 {
     const int count = std::clamp(ws.m_pointCount, 0, kPointLimit);
     const DataPoint* points = ws.m_points.data();
-    PointSums sums = SumPoints(points, count, param);
+    PointSums sums = SumPoints(points, count, param, exps);
 
     FitStatistics st;
     const int n = sums.count;

@@ -78,7 +78,11 @@ struct FitStatistics {
 // checked: a parameter not finite (NotFinite); n ≤ 4 (TooFewPoints); SSR or JᵀJ not
 // finite (NotFinite); the factorization (Singular, NotPositiveDefinite); a covariance
 // beyond the range of a double (NotFinite).
-FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param);
+// `exps`, when given, holds for every point with y ≠ 0 the exponential of the model at
+// param as GaussModel forms it (as RunFit leaves it in its tables): the same statistics,
+// without computing them again.
+FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param,
+                                   const double* exps = nullptr);
 
 // A 4×4 normal matrix in long double, and its factor after scaling to a unit diagonal:
 // D·N·D = L·Lᵀ with D = diag(1/√N_kk) and L lower triangular.

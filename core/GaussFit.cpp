@@ -6,27 +6,38 @@
 #include <cmath>
 #include <memory>
 
-double GaussModel(double x, const GaussParams& p)
+namespace {
+
+// The model's exponent −(x − c)(x − c)/2/b/b, in this order.
+double Exponent(double x, double b, double c)
 {
-    const double a = p[0], b = p[1], c = p[2], d = p[3];
     double t = -(x - c);
     t = t * (x - c);
     t = t / 2.0;
     // Two divisions by b, never one by b·b: the rounding differs.
     t = t / b;
     t = t / b;
-    const double e = std::exp(t);
-    return e * a + d;
+    return t;
 }
 
-double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p)
+}  // namespace
+
+double GaussModel(double x, const GaussParams& p)
+{
+    const double e = std::exp(Exponent(x, p[1], p[2]));
+    return e * p[0] + p[3];
+}
+
+double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p, double* exps)
 {
     if (ws.m_pointCount > kPointLimit) return std::nan("");
     double sum = 0.0;
     for (int i = 0; i < ws.m_pointCount; ++i) {
         const DataPoint& point = ws.m_points[i];
         if (point.y == 0.0) continue;
-        const double r = GaussModel(point.x, p) - point.y;
+        const double e = std::exp(Exponent(point.x, p[1], p[2]));
+        if (exps != nullptr) exps[i] = e;
+        const double r = (e * p[0] + p[3]) - point.y;
         sum = sum + r * r;
     }
     return sum;
@@ -209,7 +220,7 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
         const double y = points[i].y;
         if (y != 0.0) dataSum = dataSum + y * y;
     }
-    if (FitEndsWorse(startSum, SumOfSquaredResiduals(ws, param), dataSum)) {
+    if (FitEndsWorse(startSum, SumOfSquaredResiduals(ws, param, tables.e), dataSum)) {
         return Status::Error(StatusCode::Diverged);
     }
     return Status::Ok();

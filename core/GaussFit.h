@@ -51,13 +51,16 @@ static_assert(sizeof(FitTables) == 4 * kPointLimit * sizeof(double), "no padding
 // (std::bad_alloc if that fails).
 Status RunFit(FitWorkspace& ws, const FitProgress& progress);
 // The same fit in working memory that the caller owns: nothing is allocated except the
-// progress texts, and nothing but `tables` and m_param is written.
+// progress texts, and nothing but `tables` and m_param is written. After Ok, and after
+// Diverged for a fit that ends worse than it began, tables.e[i] holds the exponential
+// of the model at m_param for every point with y ≠ 0 (ComputeFitStatistics takes it).
 Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables);
 
 // The sum of the squared residuals GaussModel(x, p) − y over the points that the fit
 // uses (y ≠ 0), in ascending order of the points, each residual evaluated as the fit
 // evaluates it. Not a number when the workspace holds more than kPointLimit points.
-double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p);
+// With `exps`, each point's exponential is left in exps[i] (only for those points).
+double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p, double* exps = nullptr);
 
 // How much worse than its start a fit may end and still be a success. Rounding alone
 // moves the root of a sum of squared residuals by far less than either margin: a part

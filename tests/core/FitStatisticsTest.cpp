@@ -378,6 +378,26 @@ TEST(FitStatistics, SignOfTheWidthChangesOnlyTheSignsOfItsCovariances)
     EXPECT_EQ(p.m_areaError, m.m_areaError);
 }
 
+// A successful fit leaves the exponentials at its parameters in its tables; statistics
+// from them are those computed afresh, bit for bit, also with points that take no part.
+TEST(FitStatistics, ExponentialsLeftByTheFitGiveTheSameStatistics)
+{
+    WorkspacePtr ws = Synthetic(300, 0.0, 0.05, {100.0, 2.0, 5.0, 3.0}, 1.0);
+    for (int i = 0; i < 300; i += 7) ws->m_points[i].y = 0.0;
+    ws->m_initParam = {90.0, 1.5, 4.5, 0.0};
+    auto tables = std::make_unique<FitTables>();
+    for (double& e : tables->e) e = std::nan("");
+    ASSERT_TRUE(RunFit(*ws, FitProgress(), *tables).ok());
+    const FitStatistics fresh = ComputeFitStatistics(*ws, ws->m_param);
+    const FitStatistics kept = ComputeFitStatistics(*ws, ws->m_param, tables->e);
+    EXPECT_EQ(fresh.m_sumOfSquares, kept.m_sumOfSquares);
+    EXPECT_EQ(fresh.m_rSquared, kept.m_rSquared);
+    ASSERT_TRUE(fresh.m_uncertainty && kept.m_uncertainty);
+    EXPECT_EQ(fresh.m_uncertainty->m_covariance, kept.m_uncertainty->m_covariance);
+    EXPECT_EQ(fresh.m_uncertainty->m_standardError, kept.m_uncertainty->m_standardError);
+    EXPECT_EQ(fresh.m_uncertainty->m_areaError, kept.m_uncertainty->m_areaError);
+}
+
 TEST(FitStatistics, PointsWithZeroYTakeNoPart)
 {
     const WorkspacePtr plain = NoisyPeak();
