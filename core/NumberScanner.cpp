@@ -38,6 +38,26 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The white space from p on, up to `end`, counting its line ends in `line`: LF, CR LF
+// and CR each end one line. `afterCR` says that the byte before p was a CR (a LF then
+// ends no further line), and says it of the byte before the result.
+const char* SkipSpaces(const char* p, const char* end, std::int64_t& line, bool& afterCR)
+{
+    for (; p != end && IsWhiteSpace(static_cast<unsigned char>(*p)); ++p) {
+        const char c = *p;
+        if (c == '\n') {
+            if (!afterCR) ++line;
+            afterCR = false;
+        } else if (c == '\r') {
+            ++line;
+            afterCR = true;
+        } else {
+            afterCR = false;
+        }
+    }
+    return p;
+}
+
 // Runs of digits are read eight bytes at a time where the buffer has them: one word,
 // how many of its first bytes are digits, and their value, without a branch per digit.
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -172,21 +192,8 @@ void NumberScanner::SkipWhiteSpace()
     // Along the buffer, refilled when it runs out: a CR at a buffer's end is remembered
     // across the refill, so a CR LF split between two reads ends one line.
     while (Peek() >= 0) {
-        const char* p = m_pos;
-        for (; p != m_end && IsWhiteSpace(static_cast<unsigned char>(*p)); ++p) {
-            const char c = *p;
-            if (c == '\n') {
-                if (!m_afterCR) ++m_line;
-                m_afterCR = false;
-            } else if (c == '\r') {
-                ++m_line;
-                m_afterCR = true;
-            } else {
-                m_afterCR = false;
-            }
-        }
-        m_pos = p;
-        if (p != m_end) break;
+        m_pos = SkipSpaces(m_pos, m_end, m_line, m_afterCR);
+        if (m_pos != m_end) break;
     }
     m_afterCR = false;
 }
@@ -210,21 +217,9 @@ std::size_t NumberScanner::NextRun(double* out, std::size_t room)
     // number is whole: a number cut by the buffer's end, or any other item, is left,
     // with the white space before it, to Next.
     while (count < room) {
-        const char* q = p;
         std::int64_t itemLine = line;
         bool afterCR = false;
-        for (; q != end && IsWhiteSpace(static_cast<unsigned char>(*q)); ++q) {
-            const char c = *q;
-            if (c == '\n') {
-                if (!afterCR) ++itemLine;
-                afterCR = false;
-            } else if (c == '\r') {
-                ++itemLine;
-                afterCR = true;
-            } else {
-                afterCR = false;
-            }
-        }
+        const char* q = SkipSpaces(p, end, itemLine, afterCR);
         if (q == end) break;
         q = ParseSimple(q, end, m_atEnd, out[count]);
         if (q == nullptr) break;

@@ -25,6 +25,18 @@ double Value(std::uint64_t key)
     return value;
 }
 
+// Each digit's count turned into the place where its first value goes.
+template <std::size_t Digits>
+void StartsFromCounts(std::array<std::uint32_t, Digits>& count)
+{
+    std::uint32_t offset = 0;
+    for (std::uint32_t& c : count) {
+        const std::uint32_t here = c;
+        c = offset;
+        offset += here;
+    }
+}
+
 // Samples spread over their range, as a peak's are, are sorted by where they lie
 // between the smallest and the largest: that place as a 32-bit number, which never
 // decreases as the value grows, takes three radix passes of 11 bits where the values'
@@ -82,12 +94,7 @@ bool SortByPlace(std::vector<double>& values)
         std::array<std::uint32_t, kPlaceDigits>& count = counts[pass];
         const int shift = 32 + pass * kPlaceBits;
         if (count[(in[0] >> shift) & (kPlaceDigits - 1)] == n) continue;
-        std::uint32_t offset = 0;
-        for (std::uint32_t& c : count) {
-            const std::uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
+        StartsFromCounts(count);
         for (std::size_t k = 0; k < n; ++k) {
             out[count[(in[k] >> shift) & (kPlaceDigits - 1)]++] = in[k];
         }
@@ -145,12 +152,7 @@ void SortSamples(std::vector<double>& values)
         const unsigned char* in = buffers[from];
         unsigned char* out = buffers[1 - from];
         if (count[(load(in, 0) >> (8 * pass)) & 0xFF] == n) continue;
-        std::uint32_t offset = 0;
-        for (std::uint32_t& c : count) {
-            const std::uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
+        StartsFromCounts(count);
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint64_t key = load(in, i);
             store(out, count[(key >> (8 * pass)) & 0xFF]++, key);
