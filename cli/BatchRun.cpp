@@ -27,6 +27,13 @@ struct BatchItem {
     FileOutputs outputs;
 };
 
+// A file's fit and its line of the report, made by the thread that fitted it: the
+// thread that writes the report in order only writes.
+struct BatchResult {
+    FileFit fit;
+    std::string reportLine;
+};
+
 void Complain(const std::string& text)
 {
     const std::string line = "kurvalin-fit: " + text + "\n";
@@ -122,12 +129,18 @@ int RunBatch(const FitOptions& options)
         }
         return true;
     };
-    const std::function<FileFit(int, BatchItem&)> work = [&](int thread, BatchItem& item) {
+    const std::function<BatchResult(int, BatchItem&)> work = [&](int thread, BatchItem& item) {
         std::unique_ptr<FitWorker>& worker = workers[static_cast<std::size_t>(thread)];
         if (!worker) worker = std::make_unique<FitWorker>();
-        return FitFile(item.path, options, item.outputs, *worker, FitProgress());
+        BatchResult result{FitFile(item.path, options, item.outputs, *worker, FitProgress()), {}};
+        if (reporting) {
+            result.reportLine = tsv ? ReportTsvRow(result.fit.record)
+                                    : ReportJson(result.fit.record, -1);
+        }
+        return result;
     };
-    const std::function<void(FileFit&)> deliver = [&](FileFit& fit) {
+    const std::function<void(BatchResult&)> deliver = [&](BatchResult& result) {
+        const FileFit& fit = result.fit;
         ++done;
         exitCode = std::max(exitCode, fit.exitCode);
         if (!fit.failures.empty()) {
@@ -136,14 +149,14 @@ int RunBatch(const FitOptions& options)
                 Complain(fit.record.file + ": " + MessageText(failure));
             }
         }
-        if (reporting) report.Write(tsv ? ReportTsvRow(fit.record) : ReportJson(fit.record, -1));
+        if (reporting) report.Write(result.reportLine);
     };
     const std::function<void()> tick = [&] { bar.Update(done, knownTotal()); };
 
     // Enough finished records waiting to keep every thread busy while one file takes
     // much longer than the others; a few kilobytes each.
     const std::size_t window = 16 * static_cast<std::size_t>(jobs) + 16;
-    RunInOrder<BatchItem, FileFit>(jobs, window, next, work, deliver, tick);
+    RunInOrder<BatchItem, BatchResult>(jobs, window, next, work, deliver, tick);
     bar.Finish(done, knownTotal());
 
     if (!list.status().ok()) {
