@@ -52,9 +52,11 @@ public:
     // The line on which the last item returned by Next started (1 for the first line).
     std::int64_t line() const { return m_itemLine; }
 
-private:
-    static constexpr std::size_t kChunk = 1 << 14;
+    // A file is read this many bytes at a time (a whole file of 10000 samples in two
+    // reads).
+    static constexpr std::size_t kChunk = 1 << 16;
 
+private:
     // A number's digits in bounded space: value = 0.d1 d2 … × 10^pointShift, d1 the
     // first digit that is not zero. Of the digits only the first kKeptDigits are kept;
     // `inexact` says that a later one is not zero. A midpoint between two neighbouring

@@ -1,6 +1,6 @@
 // Harness: the number scanner on any text.
 //
-// Input: one mode byte, then the text. Bit 0 of the mode puts 16384 − (mode >> 1)
+// Input: one mode byte, then the text. Bit 0 of the mode puts kChunk − (mode >> 1)
 // spaces in front of the text, so that its numbers straddle the end of the scanner's
 // first chunk of a file. The text is scanned three ways: from memory, through a file
 // (fmemopen, read in chunks) and by the reference reading (ReferenceNumbers.h). All
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::uint8_t mode = data[0];
     std::string text;
-    if (mode & 1) text.assign(16384 - (mode >> 1), ' ');
+    if (mode & 1) text.assign(NumberScanner::kChunk - (mode >> 1), ' ');
     text.append(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const std::vector<ReferenceItem> expected = ReferenceScan(text);
