@@ -102,8 +102,10 @@ std::uint64_t DigitsValue(std::uint64_t word, int count)
 // integer divided by the power, one correctly rounded operation on exact values: the
 // nearest double, as Convert gives it. The number must end before `end`, or at it when
 // the input ends there (`atEnd`), so that no digit of it waits in the next piece.
-// Returns where the number ends, or null, with nothing read, for any other text.
-const char* ParseSimple(const char* p, const char* const end, bool atEnd, double& value)
+// Returns where the number ends, or null, with nothing read, for any other text. Inline
+// in the reader's loop: the call and its saved registers cost a tenth of a number.
+[[gnu::always_inline]] inline const char* ParseSimple(const char* p, const char* const end,
+                                                      bool atEnd, double& value)
 {
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
