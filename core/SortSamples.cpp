@@ -38,15 +38,17 @@ void StartsFromCounts(std::array<std::uint32_t, Digits>& count)
 }
 
 // Samples spread over their range, as a peak's are, are sorted by where they lie
-// between the smallest and the largest: that place as a 32-bit number, which never
-// decreases as the value grows, takes three radix passes of 11 bits where the values'
-// bits take seven of 8. Values with the same place keep their order; a last insertion
-// pass puts those in order, and moves nothing else. Repeats, far outliers that crowd
+// between the smallest and the largest: that place as a 22-bit number, which never
+// decreases as the value grows, takes two radix passes of 11 bits where the values'
+// bits take seven of 8. Values with the same place (a few, for 10000 samples in 4
+// million places) keep their order; a last insertion pass puts those in order, and
+// moves nothing else. Repeats, far outliers that crowd
 // the rest onto a few places, and values that are not finite leave the sort to the
 // radix passes on the bits (false, with the values untouched): the insertion pass gives
 // up after kMovesPerValue moves a value on average.
 constexpr int kPlaceBits = 11;
 constexpr std::uint32_t kPlaceDigits = 1u << kPlaceBits;
+constexpr int kPlacePasses = 2;
 constexpr std::size_t kMovesPerValue = 8;
 
 bool SortByPlace(std::vector<double>& values)
@@ -75,22 +77,21 @@ bool SortByPlace(std::vector<double>& values)
     if (!std::isfinite(lo) || !std::isfinite(hi) || !(span > 0.0) || !std::isfinite(span)) {
         return false;
     }
-    // Below 2^32 after rounding, for every value up to hi.
-    const double scale = 4294967040.0 / span;
+    // Below 2^22 after rounding, for every value up to hi.
+    const double scale = 4194240.0 / span;
     if (!std::isfinite(scale)) return false;
     // Each value's place in the high half of an item, its index in the low half.
     std::vector<std::uint64_t> items(n), scratch(n);
-    std::array<std::array<std::uint32_t, kPlaceDigits>, 3> counts{};
+    std::array<std::array<std::uint32_t, kPlaceDigits>, kPlacePasses> counts{};
     for (std::size_t k = 0; k < n; ++k) {
         const auto p = static_cast<std::uint32_t>((values[k] - lo) * scale);
         items[k] = std::uint64_t(p) << 32 | k;
         ++counts[0][p & (kPlaceDigits - 1)];
-        ++counts[1][(p >> kPlaceBits) & (kPlaceDigits - 1)];
-        ++counts[2][p >> (2 * kPlaceBits)];
+        ++counts[1][p >> kPlaceBits];
     }
     std::uint64_t* in = items.data();
     std::uint64_t* out = scratch.data();
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < kPlacePasses; ++pass) {
         std::array<std::uint32_t, kPlaceDigits>& count = counts[pass];
         const int shift = 32 + pass * kPlaceBits;
         if (count[(in[0] >> shift) & (kPlaceDigits - 1)] == n) continue;
