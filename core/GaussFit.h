@@ -26,8 +26,9 @@ using FitProgress = std::function<void(const std::string& text)>;
 // The working memory of one fit: per point, the exponent of the model, its exponential
 // and the two quotients of the derivatives with respect to b and c, a column per
 // quantity, indexed by the point's own index. 4 × kPointLimit doubles = 64 000 bytes.
-// Its contents mean nothing between fits; one object serves any number of fits, one
-// at a time: a thread that fits many times keeps one of its own and passes it in.
+// Its contents mean nothing between fits, but for the exponentials a successful fit
+// leaves (see RunFit); one object serves any number of fits, one at a time: a thread
+// that fits many times keeps one of its own and passes it in.
 struct FitTables {
     double t[kPointLimit];   // the exponent −(x − c)(x − c)/2/b/b
     double e[kPointLimit];   // its exponential, J_i0
