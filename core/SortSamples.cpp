@@ -42,10 +42,10 @@ void StartsFromCounts(std::array<std::uint32_t, Digits>& count)
 // decreases as the value grows, takes two radix passes of 11 bits where the values'
 // bits take seven of 8. Values with the same place (a few, for 10000 samples in 4
 // million places) keep their order; a last insertion pass puts those in order, and
-// moves nothing else. Repeats, far outliers that crowd
-// the rest onto a few places, and values that are not finite leave the sort to the
-// radix passes on the bits (false, with the values untouched): the insertion pass gives
-// up after kMovesPerValue moves a value on average.
+// moves nothing else. Repeats, far outliers that crowd the rest onto a few places, and
+// values that are not finite leave the sort to the radix passes on the bits (false,
+// with the values untouched): the insertion pass gives up after kMovesPerValue moves a
+// value on average. An item holds a value's index in 32 bits.
 constexpr int kPlaceBits = 11;
 constexpr std::uint32_t kPlaceDigits = 1u << kPlaceBits;
 constexpr int kPlacePasses = 2;
@@ -54,6 +54,7 @@ constexpr std::size_t kMovesPerValue = 8;
 bool SortByPlace(std::vector<double>& values)
 {
     const std::size_t n = values.size();
+    if (n > 0xFFFFFFFF) return false;
     // Four lanes, so that no comparison waits for the one before it. There is no NaN:
     // an infinity shows in the smallest or the largest.
     double low[4], high[4];
