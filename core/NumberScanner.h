@@ -49,7 +49,8 @@ public:
     // time of a long file, and this reads them without a call each.
     std::size_t NextRun(double* out, std::size_t room);
 
-    // The line on which the last item returned by Next started (1 for the first line).
+    // The line on which the last item returned by Next (or the last number of NextRun)
+    // started (1 for the first line).
     std::int64_t line() const { return m_itemLine; }
 
     // A file is read this many bytes at a time (a whole file of 10000 samples in two
