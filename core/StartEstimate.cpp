@@ -1,9 +1,11 @@
 #include "StartEstimate.h"
 
 #include "GaussExponentials.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -30,6 +32,12 @@ bool Finite(const Model& m)
            m.b != 0.0;
 }
 
+// Four points at a time: point i adds to lane i mod 4 of each running sum, and the
+// lanes are added at the end, (0 + 1) + (2 + 3), in every clone the same.
+using Lanes = double __attribute__((vector_size(32)));
+
+double AddLanes(const Lanes& sum) { return (sum[0] + sum[1]) + (sum[2] + sum[3]); }
+
 // The normal equations of the model at one set of parameters, and its cost.
 struct Normal {
     double n[4][4];
@@ -38,36 +46,41 @@ struct Normal {
 };
 
 // Points far out on the tails, whose exponential is negligible, add only to the
-// baseline's share: most of the points of a narrow peak take no part in the products.
-// The exponentials of a block of points are taken first, apart from the sums, so that
-// they run as vectors and the fifteen running sums stay in registers. The sums take
-// the points in their order.
+// baseline's share: their exponential and the products with it count as 0. The
+// exponentials of a block of points are taken first, apart from the sums, so that they
+// run as vectors and the fifteen running sums stay in registers.
+KURVALIN_FIT_CLONES
 void Accumulate(const Series& s, const Model& m, Normal& out)
 {
     constexpr int kBlock = 256;
-    double n00 = 0.0, n01 = 0.0, n02 = 0.0, n03 = 0.0, n11 = 0.0, n12 = 0.0, n13 = 0.0;
-    double n22 = 0.0, n23 = 0.0, n33 = 0.0, g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0;
-    double cost = 0.0;
+    Lanes n00{}, n01{}, n02{}, n03{}, n11{}, n12{}, n13{}, n22{}, n23{}, n33{};
+    Lanes g0{}, g1{}, g2{}, g3{}, cost{};
     const double invB = 1.0 / m.b;
     const double half = 0.5 * invB * invB;
+    const int n = s.size();
+    const int whole = n - n % 4;
     double exps[kBlock];
-    for (int first = 0; first < s.size(); first += kBlock) {
-        const int last = std::min(s.size(), first + kBlock);
+    for (int first = 0; first < n; first += kBlock) {
+        const int last = std::min(n, first + kBlock);
         GaussExponentials(s.u.data() + first, last - first, m.c, half, exps);
-        for (int i = first; i < last; ++i) {
-            const double du = s.u[i] - m.c;
-            const double t = -du * du * half;
-            const double r = m.d - s.v[i];
-            if (!(t > kNegligible)) {
-                cost += r * r;
-                g3 += r;
-                n33 += 1.0;
-                continue;
-            }
-            const double e = exps[i - first];
-            const double ri = m.a * e + r;
-            const double jc = m.a * e * du * invB * invB;
-            const double jb = jc * du * invB;
+        for (int i = first; i < std::min(last, whole); i += 4) {
+            Lanes u, v, e;
+            std::memcpy(&u, s.u.data() + i, sizeof u);
+            std::memcpy(&v, s.v.data() + i, sizeof v);
+            std::memcpy(&e, exps + (i - first), sizeof e);
+            const Lanes du = u - m.c;
+            const Lanes t = -du * du * half;
+            const Lanes r = m.d - v;
+            // All bits set in the lanes whose exponential counts, none elsewhere.
+            auto counts = t > kNegligible;
+            using Mask = decltype(counts);
+            const Lanes fit = m.a * e + r;
+            const Lanes slope = m.a * e * du * invB * invB;
+            e = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(e) & counts);
+            const Lanes ri = reinterpret_cast<Lanes>((reinterpret_cast<Mask>(fit) & counts) |
+                                                     (reinterpret_cast<Mask>(r) & ~counts));
+            const Lanes jc = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(slope) & counts);
+            const Lanes jb = jc * du * invB;
             cost += ri * ri;
             g0 += e * ri;
             g1 += jb * ri;
@@ -84,13 +97,49 @@ void Accumulate(const Series& s, const Model& m, Normal& out)
             n23 += jc;
             n33 += 1.0;
         }
+        // The last points, fewer than four, one at a time into their lanes.
+        for (int i = std::max(first, whole); i < last; ++i) {
+            const int l = i % 4;
+            const double du = s.u[i] - m.c;
+            const double t = -du * du * half;
+            const double r = m.d - s.v[i];
+            if (!(t > kNegligible)) {
+                cost[l] += r * r;
+                g3[l] += r;
+                n33[l] += 1.0;
+                continue;
+            }
+            const double e = exps[i - first];
+            const double ri = m.a * e + r;
+            const double jc = m.a * e * du * invB * invB;
+            const double jb = jc * du * invB;
+            cost[l] += ri * ri;
+            g0[l] += e * ri;
+            g1[l] += jb * ri;
+            g2[l] += jc * ri;
+            g3[l] += ri;
+            n00[l] += e * e;
+            n01[l] += e * jb;
+            n02[l] += e * jc;
+            n03[l] += e;
+            n11[l] += jb * jb;
+            n12[l] += jb * jc;
+            n13[l] += jb;
+            n22[l] += jc * jc;
+            n23[l] += jc;
+            n33[l] += 1.0;
+        }
     }
-    const double n[4][4] = {
-        {n00, n01, n02, n03}, {n01, n11, n12, n13}, {n02, n12, n22, n23}, {n03, n13, n23, n33}};
-    const double g[4] = {g0, g1, g2, g3};
-    std::copy(&n[0][0], &n[0][0] + 16, &out.n[0][0]);
+    const double s00 = AddLanes(n00), s01 = AddLanes(n01), s02 = AddLanes(n02);
+    const double s03 = AddLanes(n03), s11 = AddLanes(n11), s12 = AddLanes(n12);
+    const double s13 = AddLanes(n13), s22 = AddLanes(n22), s23 = AddLanes(n23);
+    const double s33 = AddLanes(n33);
+    const double normal[4][4] = {
+        {s00, s01, s02, s03}, {s01, s11, s12, s13}, {s02, s12, s22, s23}, {s03, s13, s23, s33}};
+    const double g[4] = {AddLanes(g0), AddLanes(g1), AddLanes(g2), AddLanes(g3)};
+    std::copy(&normal[0][0], &normal[0][0] + 16, &out.n[0][0]);
     std::copy(g, g + 4, out.g);
-    out.cost = cost;
+    out.cost = AddLanes(cost);
 }
 
 // Solves (N + λ·diag N)·δ = −g by elimination with partial pivoting; false if singular.
