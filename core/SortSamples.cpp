@@ -40,12 +40,13 @@ void StartsFromCounts(std::array<std::uint32_t, Digits>& count)
 // Samples spread over their range, as a peak's are, are sorted by where they lie
 // between the smallest and the largest: that place as a 22-bit number, which never
 // decreases as the value grows, takes two radix passes of 11 bits where the values'
-// bits take seven of 8. Values with the same place (a few, for 10000 samples in 4
-// million places) keep their order; a last insertion pass puts those in order, and
+// bits take seven of 8. Each pass works out the places again, by the same operations,
+// and moves the values themselves. Values with the same place (a few, for 10000 samples
+// in 4 million places) keep their order; a last insertion pass puts those in order, and
 // moves nothing else. Repeats, far outliers that crowd the rest onto a few places, and
 // values that are not finite leave the sort to the radix passes on the bits (false,
-// with the values untouched): the insertion pass gives up after kMovesPerValue moves a
-// value on average. An item holds a value's index in 32 bits.
+// with the values in some order): the insertion pass gives up after kMovesPerValue
+// moves a value on average.
 constexpr int kPlaceBits = 11;
 constexpr std::uint32_t kPlaceDigits = 1u << kPlaceBits;
 constexpr int kPlacePasses = 2;
@@ -81,41 +82,40 @@ bool SortByPlace(std::vector<double>& values)
     // Below 2^22 after rounding, for every value up to hi.
     const double scale = 4194240.0 / span;
     if (!std::isfinite(scale)) return false;
-    // Each value's place in the high half of an item, its index in the low half.
-    std::vector<std::uint64_t> items(n), scratch(n);
+    auto place = [lo, scale](double v) { return static_cast<std::uint32_t>((v - lo) * scale); };
     std::array<std::array<std::uint32_t, kPlaceDigits>, kPlacePasses> counts{};
     for (std::size_t k = 0; k < n; ++k) {
-        const auto p = static_cast<std::uint32_t>((values[k] - lo) * scale);
-        items[k] = std::uint64_t(p) << 32 | k;
+        const std::uint32_t p = place(values[k]);
         ++counts[0][p & (kPlaceDigits - 1)];
         ++counts[1][p >> kPlaceBits];
     }
-    std::uint64_t* in = items.data();
-    std::uint64_t* out = scratch.data();
+    std::vector<double> scratch(n);
+    double* in = values.data();
+    double* out = scratch.data();
     for (int pass = 0; pass < kPlacePasses; ++pass) {
         std::array<std::uint32_t, kPlaceDigits>& count = counts[pass];
-        const int shift = 32 + pass * kPlaceBits;
-        if (count[(in[0] >> shift) & (kPlaceDigits - 1)] == n) continue;
+        const int shift = pass * kPlaceBits;
+        auto digit = [&](double v) { return (place(v) >> shift) & (kPlaceDigits - 1); };
+        if (count[digit(in[0])] == n) continue;
         StartsFromCounts(count);
-        for (std::size_t k = 0; k < n; ++k) {
-            out[count[(in[k] >> shift) & (kPlaceDigits - 1)]++] = in[k];
-        }
+        for (std::size_t k = 0; k < n; ++k) out[count[digit(in[k])]++] = in[k];
         std::swap(in, out);
     }
-    // The values' keys in that order, into the other array.
-    for (std::size_t k = 0; k < n; ++k) out[k] = Key(values[in[k] & 0xFFFFFFFF]);
-    in = out;
+    if (in != values.data()) std::copy(in, in + n, values.data());
+    // The same place for different values: put in order by their keys, so that minus
+    // zero comes before zero as in the radix passes on the bits.
+    double* const v = values.data();
     std::size_t moves = 0;
     const std::size_t budget = kMovesPerValue * n;
     for (std::size_t k = 1; k < n; ++k) {
-        const std::uint64_t key = in[k];
+        const double value = v[k];
+        const std::uint64_t key = Key(value);
         std::size_t j = k;
-        for (; j > 0 && in[j - 1] > key; --j) in[j] = in[j - 1];
-        in[j] = key;
+        for (; j > 0 && Key(v[j - 1]) > key; --j) v[j] = v[j - 1];
+        v[j] = value;
         moves += k - j;
         if (moves > budget) return false;
     }
-    for (std::size_t k = 0; k < n; ++k) values[k] = Value(in[k]);
     return true;
 }
 
