@@ -29,11 +29,14 @@ int CountHistogram(FitWorkspace& ws)
     // not finite, which match no edge.
     // A bin's sum and count stay in registers while its samples come, and are stored
     // when the next bin begins: the same additions, in the same order, from 0.
+    // The current bin's edges are kept too, so a sample that stays in it costs two
+    // comparisons.
     int k = 0;
     double sum = 0.0, count = 0.0;
+    double lower = edge(0), upper = edge(1);
     for (int i = 0; i < sampleCount; ++i) {
         const double x = samples[i].x;
-        if (edge(k) > x || !(edge(k + 1) >= x)) {
+        if (lower > x || !(upper >= x)) {
             bins[k].x = sum;
             bins[k].y = count;
             sum = count = 0.0;
@@ -41,6 +44,8 @@ int CountHistogram(FitWorkspace& ws)
                 ++k;
             } while (k < binCount && (edge(k) > x || !(edge(k + 1) >= x)));
             if (k == binCount) break;
+            lower = edge(k);
+            upper = edge(k + 1);
         }
         sum += x;
         count += 1.0;
