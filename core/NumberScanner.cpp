@@ -72,14 +72,21 @@ constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
-// How many of the word's bytes, from its first in memory, are digits: a digit is the
-// byte whose high half is 3 both as it is and with 6 added. A carry of that addition
-// only reaches the bytes after a byte that is no digit.
-int LeadingDigits(std::uint64_t word)
+// The word's bytes that are no digits, as bytes that are not zero: a digit is the byte
+// whose high half is 3 both as it is and with 6 added. A carry of that addition only
+// reaches the bytes after a byte that is no digit, so the first such byte is always
+// marked. LeadingDigits: how many of the word's bytes, from its first in memory, are
+// digits.
+std::uint64_t NonDigits(std::uint64_t word)
 {
     const std::uint64_t high = word & kHighNibbles;
     const std::uint64_t raised = (word + 0x0606060606060606) & kHighNibbles;
-    const std::uint64_t other = (high ^ kZeros) | (raised ^ kZeros);
+    return (high ^ kZeros) | (raised ^ kZeros);
+}
+
+int LeadingDigits(std::uint64_t word)
+{
+    const std::uint64_t other = NonDigits(word);
     return other == 0 ? 8 : __builtin_ctzll(other) >> 3;
 }
 
@@ -143,6 +150,78 @@ std::uint64_t DigitsValue(std::uint64_t word, int count)
     const double magnitude = afterPoint == 0 ? whole : whole / kExactPowersOfTen[afterPoint];
     value = negative ? -magnitude : magnitude;
     return p;
+}
+
+// Most data files come from one format, "%.6f\n" or the like: lines of one number,
+// each with the same count of digits after its point. Such lines are read here without
+// a loop over their bytes: a word from the number's start finds the point, a word from
+// just after it must hold the fraction's digits and the line end, and the value is the
+// one ParseSimple gives (the same integer divided by the same power of ten). p stands
+// at the line end just after a number; the lines read are those after it, each an
+// optional minus, one to eight digits, a point, the fraction's digits and the same line
+// end ("\n", or "\r\n"), with the count of fraction digits (at most seven, and six
+// before "\r\n") set by the first line. It stops at the first other line, and
+// kLineReach bytes before `end`, with p at the line end after the last number read and
+// `line` counting the line ends passed. Returns how many it read.
+constexpr std::ptrdiff_t kLineReach = 24;
+
+std::size_t ReadLines(const char*& p, const char* const end, std::int64_t& line, double* out,
+                      std::size_t room)
+{
+    if (!kWordDigits || end - p < kLineReach) return 0;
+    int ending = 0;
+    std::uint64_t endingBytes = 0;
+    if (p[0] == '\n') {
+        ending = 1;
+        endingBytes = '\n';
+    } else if (p[0] == '\r' && p[1] == '\n') {
+        ending = 2;
+        endingBytes = '\r' | '\n' << 8;
+    } else {
+        return 0;
+    }
+    // The count of fraction digits, from the first line.
+    const char* first = p + ending;
+    first += *first == '-';
+    std::uint64_t word;
+    std::memcpy(&word, first, sizeof word);
+    const int firstIntegerDigits = LeadingDigits(word);
+    if (firstIntegerDigits == 0 || first[firstIntegerDigits] != '.') return 0;
+    std::memcpy(&word, first + firstIntegerDigits + 1, sizeof word);
+    const int fraction = LeadingDigits(word);
+    if (fraction == 0 || fraction + ending > 8) return 0;
+
+    const std::uint64_t fractionBytes = (std::uint64_t(1) << (8 * fraction)) - 1;
+    const std::uint64_t endingMask = (ending == 1 ? 0xFFu : 0xFFFFu) *
+                                     (std::uint64_t(1) << (8 * fraction));
+    const std::uint64_t endingWanted = endingBytes << (8 * fraction);
+    const std::uint64_t scale = kPowersOfTen[fraction];
+    const double divisor = kExactPowersOfTen[fraction];
+    const char* at = p;
+    std::size_t count = 0;
+    while (count < room && end - at >= kLineReach) {
+        const char* number = at + ending;
+        const bool negative = *number == '-';
+        number += negative;
+        std::uint64_t integerWord, fractionWord;
+        std::memcpy(&integerWord, number, sizeof integerWord);
+        const int integerDigits = LeadingDigits(integerWord);
+        if (integerDigits == 0 || number[integerDigits] != '.') break;
+        const char* const fractionStart = number + integerDigits + 1;
+        std::memcpy(&fractionWord, fractionStart, sizeof fractionWord);
+        if (((NonDigits(fractionWord) & fractionBytes) |
+             ((fractionWord & endingMask) ^ endingWanted)) != 0) {
+            break;
+        }
+        const std::uint64_t integer = DigitsValue(integerWord, integerDigits) * scale +
+                                      DigitsValue(fractionWord, fraction);
+        const double magnitude = static_cast<double>(integer) / divisor;
+        out[count++] = negative ? -magnitude : magnitude;
+        at = fractionStart + fraction;
+    }
+    p = at;
+    line += static_cast<std::int64_t>(count);
+    return count;
 }
 
 }  // namespace
@@ -218,6 +297,11 @@ std::size_t NumberScanner::NextRun(double* out, std::size_t room)
     // Each item's white space and number are taken together, and kept only when the
     // number is whole: a number cut by the buffer's end, or any other item, is left,
     // with the white space before it, to Next.
+    // After a number at a line end, the lines that follow are tried as lines of one
+    // shape; when they are not, not again for kLinesWait numbers, so that files of
+    // other shapes (pairs) lose no time on it.
+    constexpr int kLinesWait = 64;
+    int wait = 0;
     while (count < room) {
         std::int64_t itemLine = line;
         bool afterCR = false;
@@ -228,6 +312,13 @@ std::size_t NumberScanner::NextRun(double* out, std::size_t room)
         ++count;
         p = q;
         line = itemLine;
+        if (wait > 0) {
+            --wait;
+        } else if (const std::size_t lines = ReadLines(p, end, line, out + count, room - count)) {
+            count += lines;
+        } else {
+            wait = kLinesWait;
+        }
     }
     if (count > 0) {
         m_pos = p;

@@ -97,6 +97,13 @@ def scanner_seeds():
     seeds.append(b"\x001 2\x1a3 x")
     seeds.append(b"\x00" + read_example("pairs.txt")[:3000])
     seeds.append(b"\x00" + read_example("samples.txt")[:3000].replace(b"\n", b"\r\n"))
+    # Lines of one shape ("%.6f" and the like), read a line at a time, and what breaks
+    # the shape among them.
+    lines = [b"140.480494", b"-3.500000", b"99.999999", b"100.000001", b"7.125000"]
+    for ending in (b"\n", b"\r\n"):
+        seeds.append(b"\x00" + ending.join(lines * 4) + ending)
+        seeds.append(b"\x00" + ending.join(lines + [b"1.5e3", b"", b"+2.5", b"12345678.5"] + lines))
+        seeds.append(b"\x00" + ending.join([b"1.1234567", b"2.1234567\r31.1234567", b"4.1234567"] * 3))
     # Padded: the numbers straddle the end of the scanner's first chunk.
     for shift in range(0, 24, 3):
         seeds.append(bytes([1 | (shift << 1)]) + b"123456.789e-2 1.7976931348623157e308\r\nx")

@@ -213,6 +213,128 @@ TEST(NumberScanner, ShortNumbersMatchTheCLibrary)
     }
 }
 
+// Every item of a text as Next reads it: each number with its line, and how it ends.
+struct Items {
+    std::vector<double> values;
+    std::vector<std::int64_t> lines;
+    NumberScanner::Result last = NumberScanner::Result::End;
+    std::int64_t lastLine = 0;
+};
+
+Items ReadByNext(NumberScanner& scanner)
+{
+    Items items;
+    for (;;) {
+        double value = 0.0;
+        items.last = scanner.Next(value);
+        items.lastLine = scanner.line();
+        if (items.last != NumberScanner::Result::Number) return items;
+        items.values.push_back(value);
+        items.lines.push_back(scanner.line());
+    }
+}
+
+// As the reader reads: runs, and Next where a run stops. Only the last number of a run
+// has its line (-1 for the others).
+Items ReadByRuns(NumberScanner& scanner)
+{
+    Items items;
+    std::vector<double> run(4096);
+    for (;;) {
+        const std::size_t got = scanner.NextRun(run.data(), run.size());
+        for (std::size_t k = 0; k < got; ++k) {
+            items.values.push_back(run[k]);
+            items.lines.push_back(k + 1 == got ? scanner.line() : -1);
+        }
+        if (got > 0) continue;
+        double value = 0.0;
+        items.last = scanner.Next(value);
+        items.lastLine = scanner.line();
+        if (items.last != NumberScanner::Result::Number) return items;
+        items.values.push_back(value);
+        items.lines.push_back(scanner.line());
+    }
+}
+
+// Files of one number a line in one format are read a line at a time without the
+// general steps; whatever breaks the shape (a blank line, a sign, an exponent, more
+// digits than a word holds, another line end) must read as Next reads it, at the same
+// line, through the file's chunks too.
+TEST(NumberScanner, LinesOfOneShapeReadAsNextReadsThem)
+{
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char* const breaks[] = {"\n",          "1.5e3",
+                                  "+2.5",        "7",
+                                  "3.",          ".5",
+                                  "1.5 ",        "12345678.5",
+                                  "1.12345678",  "1.5.5",
+                                  "-.5",         "-12345678.5",
+                                  "0.0000001",   "9999999.999999",
+                                  "123456789.5", "1.1234567\r21.1234567"};
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* ending;
+        bool broken;  // a line that breaks the shape now and then
+    };
+    const Case cases[] = {
+        {"six decimals", "%.6f", "\n", false},
+        {"six decimals, CR LF", "%.6f", "\r\n", false},
+        {"seven decimals", "%.7f", "\n", false},
+        {"seven decimals, CR LF (too long for a word)", "%.7f", "\r\n", false},
+        {"one decimal", "%.1f", "\n", false},
+        {"six decimals, broken", "%.6f", "\n", true},
+        {"six decimals, CR LF, broken", "%.6f", "\r\n", true},
+        {"two decimals, broken", "%.2f", "\n", true},
+        {"seven decimals, CR LF, broken", "%.7f", "\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < 12000; ++i) {
+            // Signs and one to seven integer digits, in runs and mixed.
+            const int digits = i % 500 < 250 ? 3 : 1 + static_cast<int>(next() % 7);
+            double value = static_cast<double>(next() % 10000000) / 1e7 * std::pow(10.0, digits);
+            if (next() % 8 == 0) value = -value;
+            char number[64];
+            std::snprintf(number, sizeof number, c.format, value);
+            text += number;
+            text += c.ending;
+            if (c.broken && next() % 50 == 0) {
+                text += breaks[next() % (sizeof breaks / sizeof *breaks)];
+                text += c.ending;
+            }
+        }
+        // A last number, then an item that is none: refused at its line.
+        text += "42.5";
+        text += c.ending;
+        text += "-0.5e";
+        NumberScanner fromMemory{std::string_view(text)};
+        const Items expected = ReadByNext(fromMemory);
+        ASSERT_EQ(expected.last, NumberScanner::Result::NotANumber);
+        ASSERT_GT(expected.values.size(), 12000u);
+        FilePtr file = MemoryFile(text);
+        NumberScanner fromFile(file.get());
+        const Items got = ReadByRuns(fromFile);
+        ASSERT_EQ(got.values.size(), expected.values.size());
+        for (std::size_t k = 0; k < got.values.size(); ++k) {
+            ASSERT_EQ(std::memcmp(&got.values[k], &expected.values[k], sizeof(double)), 0)
+                << "number " << k << ": " << got.values[k] << ", not " << expected.values[k];
+            if (got.lines[k] >= 0) {
+                ASSERT_EQ(got.lines[k], expected.lines[k]) << "number " << k;
+            }
+        }
+        EXPECT_EQ(got.last, expected.last);
+        EXPECT_EQ(got.lastLine, expected.lastLine);
+    }
+}
+
 // A stream of `count` copies of one character between a head and a tail, made as it is
 // read: a number of any length without its bytes in memory.
 struct GeneratedStream {
