@@ -48,15 +48,22 @@ FilePtr OpenDataFile(const std::string& path, FileAccess access)
         struct stat st;
         const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         const bool pipe = !regular && access == FileAccess::AllowPipes && S_ISFIFO(st.st_mode);
-        const int flags = regular || pipe ? fcntl(fd, F_GETFL) : -1;
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        // Of the flags that F_SETFL changes, the open above set only O_NONBLOCK: setting
+        // none clears it, without asking for the flags first.
+        if (!(regular || pipe) || fcntl(fd, F_SETFL, 0) < 0) {
             close(fd);
             return FilePtr();
         }
         if (pipe) WaitForWriter(fd);
     }
     FilePtr file(fdopen(fd, "rb"));
-    if (!file) close(fd);
+    if (!file) {
+        close(fd);
+        return file;
+    }
+    // The scanner reads in chunks of its own: a buffer of the stream's would only be
+    // allocated, after a call for the file's block size, and copied through.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
 }
 
