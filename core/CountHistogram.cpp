@@ -31,15 +31,20 @@ int CountHistogram(FitWorkspace& ws)
     // when the next bin begins: the same additions, in the same order, from 0.
     // The current bin's edges are kept too, so a sample that stays in it costs two
     // comparisons.
+    // The count is a whole number until it is stored, the same value as 1.0 added as
+    // often: as doubles, the compiler packed it with the sum into one register, and
+    // every sample waited on the packing.
     int k = 0;
-    double sum = 0.0, count = 0.0;
+    double sum = 0.0;
+    int count = 0;
     double lower = edge(0), upper = edge(1);
     for (int i = 0; i < sampleCount; ++i) {
         const double x = samples[i].x;
         if (lower > x || !(upper >= x)) {
             bins[k].x = sum;
             bins[k].y = count;
-            sum = count = 0.0;
+            sum = 0.0;
+            count = 0;
             do {
                 ++k;
             } while (k < binCount && (edge(k) > x || !(edge(k + 1) >= x)));
@@ -48,7 +53,7 @@ int CountHistogram(FitWorkspace& ws)
             upper = edge(k + 1);
         }
         sum += x;
-        count += 1.0;
+        ++count;
     }
     if (k < binCount) {
         bins[k].x = sum;
