@@ -25,6 +25,18 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // A stream over text in memory, read through the file interface in chunks as a file is.
 FilePtr MemoryFile(std::string& text) { return FilePtr(fmemopen(text.data(), text.size(), "rb")); }
 
+// A small generator of pseudo-random numbers, the same on every machine.
+struct XorShift {
+    std::uint64_t state;
+    std::uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 // Lines are counted in 64 bits: a file of more than 2^31 line ends names the true line.
 // The counter starts just below 2^31, as if that many lines had gone before.
 TEST(NumberScanner, LineNumbersGoBeyond32Bits)
@@ -164,13 +176,7 @@ TEST(NumberScanner, ShortNumbersMatchTheCLibrary)
                                       "-.5e+1",
                                       "3.",
                                       "7e0022"};
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{0x9E3779B97F4A7C15ull};
     for (int i = 0; i < 20000; ++i) {
         std::string text = next() % 2 ? "-" : "";
         const int digits = 1 + static_cast<int>(next() % 18);
@@ -221,17 +227,24 @@ struct Items {
     std::int64_t lastLine = 0;
 };
 
+// One item by Next into `items`; false once it is no number.
+bool TakeNext(NumberScanner& scanner, Items& items)
+{
+    double value = 0.0;
+    items.last = scanner.Next(value);
+    items.lastLine = scanner.line();
+    if (items.last != NumberScanner::Result::Number) return false;
+    items.values.push_back(value);
+    items.lines.push_back(scanner.line());
+    return true;
+}
+
 Items ReadByNext(NumberScanner& scanner)
 {
     Items items;
-    for (;;) {
-        double value = 0.0;
-        items.last = scanner.Next(value);
-        items.lastLine = scanner.line();
-        if (items.last != NumberScanner::Result::Number) return items;
-        items.values.push_back(value);
-        items.lines.push_back(scanner.line());
+    while (TakeNext(scanner, items)) {
     }
+    return items;
 }
 
 // As the reader reads: runs, and Next where a run stops. Only the last number of a run
@@ -246,13 +259,7 @@ Items ReadByRuns(NumberScanner& scanner)
             items.values.push_back(run[k]);
             items.lines.push_back(k + 1 == got ? scanner.line() : -1);
         }
-        if (got > 0) continue;
-        double value = 0.0;
-        items.last = scanner.Next(value);
-        items.lastLine = scanner.line();
-        if (items.last != NumberScanner::Result::Number) return items;
-        items.values.push_back(value);
-        items.lines.push_back(scanner.line());
+        if (got == 0 && !TakeNext(scanner, items)) return items;
     }
 }
 
@@ -262,13 +269,7 @@ Items ReadByRuns(NumberScanner& scanner)
 // line, through the file's chunks too.
 TEST(NumberScanner, LinesOfOneShapeReadAsNextReadsThem)
 {
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{0x2545F4914F6CDD1Dull};
     const char* const breaks[] = {"\n",          "1.5e3",
                                   "+2.5",        "7",
                                   "3.",          ".5",
