@@ -180,15 +180,26 @@ std::size_t ReadLines(const char*& p, const char* const end, std::int64_t& line,
     } else {
         return 0;
     }
+    // A line's optional minus and integer digits, up to its point: where its fraction
+    // starts, or null when the line has no such beginning.
+    auto fractionOf = [ending](const char* at, bool& negative, std::uint64_t& integerWord,
+                               int& integerDigits) -> const char* {
+        const char* number = at + ending;
+        negative = *number == '-';
+        number += negative;
+        std::memcpy(&integerWord, number, sizeof integerWord);
+        integerDigits = LeadingDigits(integerWord);
+        if (integerDigits == 0 || number[integerDigits] != '.') return nullptr;
+        return number + integerDigits + 1;
+    };
+    bool negative = false;
+    std::uint64_t integerWord = 0, fractionWord = 0;
+    int integerDigits = 0;
     // The count of fraction digits, from the first line.
-    const char* first = p + ending;
-    first += *first == '-';
-    std::uint64_t word;
-    std::memcpy(&word, first, sizeof word);
-    const int firstIntegerDigits = LeadingDigits(word);
-    if (firstIntegerDigits == 0 || first[firstIntegerDigits] != '.') return 0;
-    std::memcpy(&word, first + firstIntegerDigits + 1, sizeof word);
-    const int fraction = LeadingDigits(word);
+    const char* const firstFraction = fractionOf(p, negative, integerWord, integerDigits);
+    if (firstFraction == nullptr) return 0;
+    std::memcpy(&fractionWord, firstFraction, sizeof fractionWord);
+    const int fraction = LeadingDigits(fractionWord);
     if (fraction == 0 || fraction + ending > 8) return 0;
 
     const std::uint64_t fractionBytes = (std::uint64_t(1) << (8 * fraction)) - 1;
@@ -200,14 +211,8 @@ std::size_t ReadLines(const char*& p, const char* const end, std::int64_t& line,
     const char* at = p;
     std::size_t count = 0;
     while (count < room && end - at >= kLineReach) {
-        const char* number = at + ending;
-        const bool negative = *number == '-';
-        number += negative;
-        std::uint64_t integerWord, fractionWord;
-        std::memcpy(&integerWord, number, sizeof integerWord);
-        const int integerDigits = LeadingDigits(integerWord);
-        if (integerDigits == 0 || number[integerDigits] != '.') break;
-        const char* const fractionStart = number + integerDigits + 1;
+        const char* const fractionStart = fractionOf(at, negative, integerWord, integerDigits);
+        if (fractionStart == nullptr) break;
         std::memcpy(&fractionWord, fractionStart, sizeof fractionWord);
         if (((NonDigits(fractionWord) & fractionBytes) |
              ((fractionWord & endingMask) ^ endingWanted)) != 0) {
