@@ -131,6 +131,12 @@ Status ReadSampleFile(FitWorkspace& ws, const std::string& path, FileAccess acce
     Status status = ReadNumbers(path, access, 1, kRawCapacity, samples);
     if (!status.ok()) return status;
 
+    // Counting refuses a bin count out of range, and it comes after the samples are in
+    // place: refused here, before they are, the load stays all or nothing.
+    if (ws.m_binCount < kMinBinCount || ws.m_binCount > kMaxBinCount) {
+        return Status::Error(StatusCode::CountFailed);
+    }
+
     // Samples carry no y, so any ordering of equal values gives the same histogram;
     // a linear sort stands in for the selection order that pairs need.
     SortSamples(samples);
@@ -138,7 +144,7 @@ Status ReadSampleFile(FitWorkspace& ws, const std::string& path, FileAccess acce
     const int count = static_cast<int>(samples.size());
     for (int i = 0; i < count; ++i) ws.m_rawPoints[i] = DataPoint{samples[i], 0.0};
     CommitRawCount(ws, count);
-    // At least one finite sample: counting cannot fail here.
+    // At least one finite sample and a bin count in range: counting cannot fail here.
     if (CountHistogram(ws) != 1) return Status::Error(StatusCode::CountFailed);
     return Status::Ok();
 }

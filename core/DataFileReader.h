@@ -27,7 +27,8 @@ enum class FileAccess {
 
 // Reads raw samples from the file at `path`, sorts them and counts them into
 // m_binCount bins (CountHistogram). On success m_rawPoints/m_rawCount hold the sorted
-// samples (y = 0) and the bins are the points, with their ranges and axis settings.
+// samples (y = 0) and the bins are the points, with their ranges and axis settings. A
+// bin count outside kMinBinCount … kMaxBinCount is CountFailed, and changes nothing.
 Status ReadSampleFile(FitWorkspace& ws, const std::string& path,
                       FileAccess access = FileAccess::RegularFilesOnly);
 

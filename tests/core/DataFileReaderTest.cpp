@@ -340,6 +340,7 @@ struct RefusedCase {
     int layout;
     std::string content;
     Status expected;
+    int bins = kDefaultBinCount;  // the bin count the samples would be counted into
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -357,6 +358,7 @@ TEST_P(RefusedFile, IsReportedAndChangesNothing)
     const FitWorkspace before = *ws;
 
     const RefusedCase& c = GetParam();
+    ws->m_binCount = c.bins;
     const std::string path = dir.Write("bad.txt", c.content);
     Status status = c.layout == kFormatPairs ? ReadPairFile(*ws, path) : ReadSampleFile(*ws, path);
 
@@ -417,7 +419,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyPairs", kFormatPairs, Repeat("1 2\n", kPointLimit + 1),
                     Status::TooMuch(kPointLimit)},
         RefusedCase{"TooManyPairsByAnOddX", kFormatPairs, Repeat("1 2\n", kPointLimit) + "5",
-                    Status::TooMuch(kPointLimit)}),
+                    Status::TooMuch(kPointLimit)},
+        // Good samples, but no histogram of that many bins: refused before any is kept.
+        RefusedCase{"TooFewBins", kFormatSamples, "1\n2\n3\n", Status::Error(StatusCode::CountFailed),
+                    kMinBinCount - 1},
+        RefusedCase{"TooManyBins", kFormatSamples, "1\n2\n3\n",
+                    Status::Error(StatusCode::CountFailed), kMaxBinCount + 1}),
     RefusedName);
 
 // The selection sort as written out plainly, for comparison.
