@@ -52,7 +52,7 @@ void FitRepeatedly(benchmark::State& state, FitWorkspace& ws, FitMethod method)
     std::string last;
     int iterations = 0;
     for (auto _ : state) {
-        MethodResult result;
+        FitSummary result;
         iterations = 0;
         const Status status = RunMethodFit(
             ws, method,

@@ -1,7 +1,5 @@
 #include "FileFit.h"
 
-#include "FitMethod.h"
-
 #include "DrawGraph.h"
 #include "FileReplacer.h"
 #include "FitStatistics.h"
@@ -40,20 +38,6 @@ Status WritePlot(FitWorkspace& ws, const FitOptions& options, const std::string&
     return ReplaceFile(path, graph.Document());
 }
 
-RunOutcome OutcomeOf(const Status& fitted)
-{
-    switch (fitted.code()) {
-    case StatusCode::Ok:
-        return RunOutcome::Converged;
-    case StatusCode::LimitReached:
-        return RunOutcome::Limit;
-    case StatusCode::Diverged:
-        return RunOutcome::Diverged;
-    default:
-        return RunOutcome::Refused;
-    }
-}
-
 // A new workspace's state with the options' settings. The workspace of the previous
 // file is made anew in the same memory, which stays the thread's: nothing of that file
 // (points past the new count, m_fitDone, axes) can reach this one, and no temporary
@@ -73,7 +57,7 @@ void PrepareWorkspace(FitWorkspace& ws, const FitOptions& options)
 
 }  // namespace
 
-FitWorker::FitWorker() : workspace(new FitWorkspace), tables(new FitTables) {}
+FitWorker::FitWorker() : workspace(new FitWorkspace) {}
 
 FileFit FitFile(const std::string& path, const FitOptions& options, const FileOutputs& outputs,
                 FitWorker& worker, const FitProgress& progress)
@@ -102,44 +86,15 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
         fit.exitCode = kExitTrouble;
         return fit;
     }
-    if (options.estimateStart) {
-        ws.m_initParam = worker.estimator.Estimate(ws.m_points.data(),
-                                                   std::clamp(ws.m_pointCount, 0, kPointLimit));
-    }
-    record.start = ws.m_initParam;
-
-    const FitProgress counted = [&](const std::string& text) {
-        ++record.iterations;
-        if (progress) progress(text);
-    };
-    record.method = options.method;
-    Status fitted;
-    if (options.method == FitMethod::LeastSquares) {
-        fitted = FitCurve(ws, counted, *worker.tables);
-        // A success leaves the exponentials at m_param in the tables.
-        record.statistics = ComputeFitStatistics(ws, ws.m_param,
-                                                 fitted.ok() ? worker.tables->e : nullptr);
-    } else {
-        MethodResult result;
-        fitted = FitCurveByMethod(ws, options.method, counted, result);
-        record.statistics = result.m_statistics;
-        record.logLikelihood = result.m_logLikelihood;
-        record.deviance = result.m_deviance;
-        record.fraction = result.m_fraction;
-        record.fractionError = result.m_fractionError;
-    }
-
-    record.outcome = OutcomeOf(fitted);
-    record.message = MessageText(fitted);
-    record.parameters = ws.m_param;
-    if (!fitted.ok()) {
-        fit.failures.push_back(fitted);
+    const FitSummary summary = SolveFit(ws, FitRequest{options.method, options.estimateStart},
+                                        progress, worker.scratch);
+    RecordFit(record, summary);
+    if (!summary.m_status.ok()) {
+        fit.failures.push_back(summary.m_status);
         // Data the method cannot fit (more points than a fit takes, counts that are not
         // whole, pairs for the unbinned fit): the file is refused, nothing is drawn or
         // saved.
         if (record.outcome == RunOutcome::Refused) {
-            record.parameters.reset();
-            record.statistics.reset();
             fit.exitCode = kExitTrouble;
             return fit;
         }
@@ -152,7 +107,7 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
             fit.exitCode = kExitTrouble;
         }
     }
-    if (fitted.ok() && !outputs.resultPath.empty()) {
+    if (summary.m_status.ok() && !outputs.resultPath.empty()) {
         Status saved = WriteResultFile(ws, outputs.resultPath);
         if (!saved.ok()) {
             fit.failures.push_back(saved);

@@ -10,9 +10,8 @@
 
 #include "CommandLine.h"
 #include "FitWorkspace.h"
-#include "GaussFit.h"
 #include "RunReport.h"
-#include "StartEstimate.h"
+#include "SolveFit.h"
 #include "Status.h"
 
 #include <memory>
@@ -20,12 +19,11 @@
 #include <vector>
 
 // The working memory of one thread of fits, made once and used for file after file:
-// the workspace (some 200 KB), the fit's tables and the estimate's scratch space.
+// the workspace (some 200 KB) and the fit's scratch space (its tables, the estimate's).
 struct FitWorker {
     FitWorker();
     std::unique_ptr<FitWorkspace> workspace;
-    std::unique_ptr<FitTables> tables;
-    StartEstimator estimator;
+    FitScratch scratch;
 };
 
 // Where a file's outputs go; an empty path: not written.

@@ -3,12 +3,28 @@
 #include "PoissonFit.h"
 #include "UnbinnedFit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
-constexpr double kSqrtTwoPi = 2.5066282746310002;
-constexpr double kFwhmPerWidth = 2.3548200450309493;  // 2√(2 ln 2)
+// Akaike's and Schwarz's criteria of a finished fit with k fitted parameters.
+void AddCriteria(FitSummary& summary, int k)
+{
+    const FitStatistics& st = summary.m_statistics;
+    const double n = st.m_pointCount;
+    double fit = std::nan("");  // −2 log L, up to a constant for least squares
+    if (summary.m_method == FitMethod::LeastSquares) {
+        if (st.m_sumOfSquares && n > 0.0) fit = n * std::log(*st.m_sumOfSquares / n);
+    } else if (summary.m_logLikelihood) {
+        fit = -2.0 * *summary.m_logLikelihood;
+    }
+    const double aic = fit + 2.0 * k;
+    const double bic = fit + k * std::log(n);
+    if (std::isfinite(aic)) summary.m_aic = aic;
+    if (std::isfinite(bic)) summary.m_bic = bic;
+}
 
 }  // namespace
 
@@ -36,62 +52,55 @@ bool FitMethodFromKey(std::string_view key, FitMethod& method)
     return false;
 }
 
-std::optional<ParamUncertainty> UncertaintyOfCovariance(const ParamMatrix& covariance,
-                                                        const GaussParams& param)
-{
-    ParamUncertainty u;
-    u.m_covariance = covariance;
-    for (int k = 0; k < 4; ++k) {
-        if (!(covariance[k][k] >= 0.0)) return std::nullopt;
-        u.m_standardError[k] = std::sqrt(covariance[k][k]);
-    }
-    for (int j = 0; j < 4; ++j) {
-        for (int k = 0; k < 4; ++k) {
-            u.m_correlation[j][k] = j == k ? 1.0
-                                           : covariance[j][k] /
-                                                 (u.m_standardError[j] * u.m_standardError[k]);
-        }
-    }
-    u.m_fwhmError = kFwhmPerWidth * u.m_standardError[1];
-    // The area's gradient is √(2π)·(|b|, a·sgn b, 0, 0).
-    const double absB = std::fabs(param[1]);
-    const double aSign = std::signbit(param[1]) ? -param[0] : param[0];
-    const double variance = absB * absB * covariance[0][0] + aSign * aSign * covariance[1][1] +
-                            2.0 * absB * aSign * covariance[0][1];
-    u.m_areaError = kSqrtTwoPi * std::sqrt(std::fmax(variance, 0.0));
-    bool finite = std::isfinite(u.m_fwhmError) && std::isfinite(u.m_areaError);
-    for (int j = 0; j < 4; ++j) {
-        for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(u.m_covariance[j][k]);
-    }
-    if (!finite) return std::nullopt;
-    return u;
-}
-
 Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
-                    MethodResult& result)
+                    FitSummary& summary, FitTables* tables)
 {
-    result = MethodResult();
-    result.m_method = method;
+    summary = FitSummary();
+    summary.m_method = method;
+    summary.m_start = ws.m_initParam;
+    Status status;
+    int fitted = 4;
     switch (method) {
     case FitMethod::LeastSquares: {
-        Status status = RunFit(ws, progress);
-        if (status.code() != StatusCode::TooMuchData) {
-            result.m_statistics = ComputeFitStatistics(ws, ws.m_param);
+        std::unique_ptr<FitTables> own;
+        if (tables == nullptr) {
+            // Default-initialised, not zero-filled: the fit writes every entry it reads.
+            own.reset(new FitTables);
+            tables = own.get();
         }
-        return status;
+        FitCounts counts;
+        status = RunFit(ws, progress, *tables, &counts);
+        summary.m_iterations = counts.iterations;
+        summary.m_evaluations = counts.evaluations;
+        if (status.code() == StatusCode::TooMuchData) break;
+        // A success leaves the exponentials at m_param in the tables.
+        summary.m_statistics = ComputeFitStatistics(ws, ws.m_param,
+                                                    status.ok() ? tables->e : nullptr);
+        summary.m_termination = TerminationOfStatus(status);
+        summary.m_pointsLeftOut = std::clamp(ws.m_pointCount, 0, kPointLimit) -
+                                  summary.m_statistics.m_pointCount;
+        break;
     }
     case FitMethod::Poisson:
-        return RunPoissonFit(ws, progress, result);
+        status = RunPoissonFit(ws, progress, summary);
+        break;
     case FitMethod::Unbinned:
-        return RunUnbinnedFit(ws, progress, result);
+        status = RunUnbinnedFit(ws, progress, summary);
+        fitted = 3;
+        break;
     }
-    return Status::Error(StatusCode::Diverged);
+    summary.m_status = status;
+    if (summary.m_termination) {
+        summary.m_parameters = ws.m_param;
+        AddCriteria(summary, fitted);
+    }
+    return status;
 }
 
 Status FitCurveByMethod(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
-                        MethodResult& result)
+                        FitSummary& summary, FitTables* tables)
 {
-    Status status = RunMethodFit(ws, method, progress, result);
+    Status status = RunMethodFit(ws, method, progress, summary, tables);
     if (status.ok()) ws.m_fitDone = 1;
     return status;
 }

@@ -27,7 +27,25 @@ constexpr int kBlock = 64;
 constexpr int kLanes = 4;
 
 // The sums' order in the lane arrays.
-enum Sum { kAA, kAB, kAC, kAD, kBB, kBC, kBD, kCC, kCD, kSquares, kY, kSumCount };
+// kAR … kDR are the gradient Jᵀr, one column of J each.
+enum Sum {
+    kAA,
+    kAB,
+    kAC,
+    kAD,
+    kBB,
+    kBC,
+    kBD,
+    kCC,
+    kCD,
+    kSquares,
+    kY,
+    kAR,
+    kBR,
+    kCR,
+    kDR,
+    kSumCount
+};
 
 // One block of the points that take part, in their order; entries after the last point
 // are 0, which adds nothing to any sum. Where the exponential is 0, x − c is set to 0 as
@@ -96,7 +114,7 @@ struct PointSums {
     bool allEqual = true;
 };
 
-// The block's share of JᵀJ, SSR and Σy, with J = (e, jc·u, jc, 1), u = (x − c)/b and
+// The block's share of JᵀJ, Jᵀr, SSR and Σy, with J = (e, jc·u, jc, 1), u = (x − c)/b and
 // jc = a·e·u/b (written with u rather than a/b², which overflows for tiny b while the
 // derivatives themselves stay finite), and its spread of y merged into s. k is the
 // number of points in the block.
@@ -120,6 +138,10 @@ void SumBlock(const Block& bl, int k, double a, double invB, PointSums& s)
     AddProducts(jc, jc, total[kCC]);
     AddValues(jc, total[kCD]);
     AddProducts(bl.r, bl.r, total[kSquares]);
+    AddProducts(bl.e, bl.r, total[kAR]);
+    AddProducts(jb, bl.r, total[kBR]);
+    AddProducts(jc, bl.r, total[kCR]);
+    AddValues(bl.r, total[kDR]);
 
     long double sumY = 0.0L;
     AddValues(bl.y, sumY);
@@ -238,6 +260,36 @@ ParamUncertainty Uncertainty(const ScaledCholesky& f, long double variance, cons
     return u;
 }
 
+// The least-squares scaled gradient (FitStatistics::m_gradient) from the sums, with
+// the factor of JᵀJ when there is one.
+std::optional<double> ScaledGradient(const long double* t, const NormalMatrix& N,
+                                     const ScaledCholesky* factor, long double variance)
+{
+    const long double gradient[4] = {t[kAR], t[kBR], t[kCR], t[kDR]};
+    std::array<long double, 4> inverseDiagonal{};  // of (D·N·D)⁻¹ = MᵀM
+    if (factor != nullptr) {
+        const NormalMatrix M = InverseLower(factor->m_lower);
+        for (int k = 0; k < 4; ++k) {
+            for (int i = k; i < 4; ++i) inverseDiagonal[k] += M[i][k] * M[i][k];
+        }
+    }
+    const long double s = std::sqrt(variance);
+    long double largest = 0.0L;
+    for (int k = 0; k < 4; ++k) {
+        if (gradient[k] == 0.0L) continue;
+        long double z;
+        if (factor != nullptr) {
+            z = std::fabs(gradient[k]) * factor->m_scale[k] * std::sqrt(inverseDiagonal[k]) / s;
+        } else {
+            z = std::fabs(gradient[k]) / std::sqrt(N[k][k]) / s;
+        }
+        if (!(z <= largest)) largest = z;
+    }
+    const double value = static_cast<double>(largest);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 const char* StatsUnavailableKey(StatsUnavailable reason)
@@ -333,9 +385,16 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
                              {t[kAD], t[kBD], t[kCD], static_cast<long double>(n)}}};
     ScaledCholesky factor;
     if (auto reason = FactorNormalMatrix(N, factor)) {
+        // Without SSR there is no residual to be orthogonal to anything.
+        if (*reason != StatsUnavailable::NotFinite) {
+            st.m_gradient = squares == 0.0L ? std::optional<double>(0.0)
+                                            : ScaledGradient(t, N, nullptr, variance);
+        }
         st.m_unavailable = *reason;
         return st;
     }
+    st.m_gradient = squares == 0.0L ? std::optional<double>(0.0)
+                                    : ScaledGradient(t, N, &factor, variance);
     // Finite sums can still give a variance beyond the range of a double.
     const ParamUncertainty u = Uncertainty(factor, variance, param);
     bool finite = std::isfinite(u.m_fwhmError) && std::isfinite(u.m_areaError);
@@ -348,4 +407,38 @@ FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& pa
     }
     st.m_uncertainty = u;
     return st;
+}
+
+std::optional<ParamUncertainty> UncertaintyOfCovariance(const ParamMatrix& covariance,
+                                                        const GaussParams& param)
+{
+    ParamUncertainty u;
+    u.m_covariance = covariance;
+    for (int k = 0; k < 4; ++k) {
+        if (!(covariance[k][k] >= 0.0)) return std::nullopt;
+        u.m_standardError[k] = std::sqrt(covariance[k][k]);
+    }
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) {
+            u.m_correlation[j][k] = j == k ? 1.0
+                                           : covariance[j][k] /
+                                                 (u.m_standardError[j] * u.m_standardError[k]);
+        }
+    }
+    // In double, as the likelihood fits' errors have always been formed.
+    constexpr double fwhmPerWidth = 2.3548200450309493;
+    constexpr double sqrtTwoPi = 2.5066282746310002;
+    u.m_fwhmError = fwhmPerWidth * u.m_standardError[1];
+    // The area's gradient is √(2π)·(|b|, a·sgn b, 0, 0).
+    const double absB = std::fabs(param[1]);
+    const double aSign = std::signbit(param[1]) ? -param[0] : param[0];
+    const double variance = absB * absB * covariance[0][0] + aSign * aSign * covariance[1][1] +
+                            2.0 * absB * aSign * covariance[0][1];
+    u.m_areaError = sqrtTwoPi * std::sqrt(std::fmax(variance, 0.0));
+    bool finite = std::isfinite(u.m_fwhmError) && std::isfinite(u.m_areaError);
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(u.m_covariance[j][k]);
+    }
+    if (!finite) return std::nullopt;
+    return u;
 }

@@ -63,10 +63,17 @@ struct ParamUncertainty {
 struct FitStatistics {
     int m_pointCount = 0;                      // n: points with y ≠ 0
     int m_degreesOfFreedom = 0;                // n − 4, negative when n < 4
-    double m_sumOfSquares = 0.0;               // SSR
+    std::optional<double> m_sumOfSquares;      // SSR; absent for the likelihood fits
     std::optional<double> m_residualVariance;  // s²; only when n > 4
     // Absent when Σ(y − ȳ)² = 0: all y equal (or n = 0), where 1 − SSR/0 means nothing.
     std::optional<double> m_rSquared;
+    // The largest component of the objective's gradient scaled by its parameter's
+    // standard error, |∂(−log L)/∂p_k|·√((F⁻¹)_kk) with F the information matrix: for
+    // least squares −log L = SSR/(2s²) and F = JᵀJ/s², so the component is
+    // |J_kᵀr|·√((JᵀJ)⁻¹_kk)/s. Near 0 at an optimum, whatever the data's units. Where
+    // JᵀJ cannot be inverted, 1/√(JᵀJ)_kk stands for √((JᵀJ)⁻¹_kk), and a column of zeros
+    // adds 0; 0 when SSR = 0. Absent when n ≤ 4 (no s) or a value is not finite.
+    std::optional<double> m_gradient;
     double m_fwhm = 0.0;
     double m_area = 0.0;
     std::optional<StatsUnavailable> m_unavailable;  // set exactly when m_uncertainty is empty
@@ -99,3 +106,9 @@ struct ScaledCholesky {
 // or a pivot below −2⁻⁴³. On failure the factor's content is unspecified.
 std::optional<StatsUnavailable> FactorNormalMatrix(const NormalMatrix& normal,
                                                    ScaledCholesky& factor);
+
+// The uncertainty record of a covariance of a, b, c, d: standard errors, correlations,
+// and the errors of FWHM = 2√(2 ln 2)|b| and area = a|b|√(2π), propagated. Empty when
+// a variance is negative or a value is not finite.
+std::optional<ParamUncertainty> UncertaintyOfCovariance(const ParamMatrix& covariance,
+                                                        const GaussParams& param);

@@ -137,8 +137,11 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress)
     return RunFit(ws, progress, *tables);
 }
 
-Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
+Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables, FitCounts* counts)
 {
+    FitCounts unused;
+    FitCounts& cost = counts != nullptr ? *counts : unused;
+    cost = FitCounts();
     const int pointCount = ws.m_pointCount;
     if (pointCount > kPointLimit) return Status::TooMuch(kPointLimit);
 
@@ -205,6 +208,8 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
 
         if (progress) progress(ProgressText(n + 1, limit, param, percent));
         ++n;
+        cost.iterations = n;
+        ++cost.evaluations;
     }
 
     for (double v : param) {
@@ -220,6 +225,7 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables)
         const double y = points[i].y;
         if (y != 0.0) dataSum = dataSum + y * y;
     }
+    ++cost.evaluations;
     if (FitEndsWorse(startSum, SumOfSquaredResiduals(ws, param, tables.e), dataSum)) {
         return Status::Error(StatusCode::Diverged);
     }

@@ -13,6 +13,7 @@
 #include "Status.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -51,11 +52,20 @@ static_assert(sizeof(FitTables) == 4 * kPointLimit * sizeof(double), "no padding
 // This form allocates a FitTables on the heap for the one fit and frees it at the end
 // (std::bad_alloc if that fails).
 Status RunFit(FitWorkspace& ws, const FitProgress& progress);
+// What a fit cost: its iterations (progress texts) and its evaluations of the model over
+// all the points (one an iteration, and one for the check of the end against the start).
+struct FitCounts {
+    int iterations = 0;
+    std::int64_t evaluations = 0;
+};
+
 // The same fit in working memory that the caller owns: nothing is allocated except the
-// progress texts, and nothing but `tables` and m_param is written. After Ok, and after
-// Diverged for a fit that ends worse than it began, tables.e[i] holds the exponential
-// of the model at m_param for every point with y ≠ 0 (ComputeFitStatistics takes it).
-Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables);
+// progress texts, and nothing but `tables`, m_param and `counts` (when given) is written.
+// After Ok, and after Diverged for a fit that ends worse than it began, tables.e[i] holds
+// the exponential of the model at m_param for every point with y ≠ 0
+// (ComputeFitStatistics takes it).
+Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables,
+              FitCounts* counts = nullptr);
 
 // The sum of the squared residuals GaussModel(x, p) − y over the points that the fit
 // uses (y ≠ 0), in ascending order of the points, each residual evaluated as the fit

@@ -7,19 +7,27 @@
 // definite, else the step of a fallback matrix that always is (the expected information,
 // or the outer products of the per-observation gradients), damped as Levenberg and
 // Marquardt do until it can be solved; the step is then halved until the negative log-
-// likelihood does not increase. A step that no halving makes acceptable is no step at
-// all: the iterate is at the optimum to within rounding, and its changes are 0.
-// The stopping rule is the least-squares fit's: every parameter's change is below
-// convPercent per cent of its new value (a not-a-number percentage passes, an infinite
-// one fails), and the iteration limit ends the loop as there.
+// likelihood does not increase (a backtracking line search).
+//
+// A small step is not yet an optimum: a step halved forty times passes any per-cent
+// rule. So the fit is converged only where the least-squares fit's per-cent rule holds
+// (every change below convPercent per cent of its new value) and the point is a
+// maximum of the likelihood: its scaled gradient (ScaledGradient) at most
+// kStationaryGradient and its Hessian positive definite. While the per-cent rule holds
+// elsewhere the iteration goes on. It stops without success where no step lowers
+// −log L any more (Stalled), where the curve has no peak inside the data (NoPeak), or at
+// the limit.
 #pragma once
 
 #include "FitStatistics.h"
+#include "FitSummary.h"
 #include "GaussFit.h"
 #include "Status.h"
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 template <int K>
@@ -86,65 +94,6 @@ LikVector<K> NewtonStep(const LikVector<K>& g, const LikMatrix<K>& H, const LikM
     return minusG;
 }
 
-// The iteration. Objective provides, for a parameter vector p:
-//   double Value(const LikVector<K>& p) const: the negative log-likelihood up to a
-//     constant, +∞ where p lies outside the model's domain;
-//   void Derivatives(const LikVector<K>& p, LikVector<K>& gradient, LikMatrix<K>& hessian,
-//     LikMatrix<K>& fallback) const: its gradient, its Hessian and the fallback matrix.
-// TextOf(iteration, limit, param, percent) makes the progress text of an iteration.
-// Starts from `param` and leaves the last iterate there; `iterations` counts the
-// progress texts. Ok: converged before the limit; LimitReached: not, or a limit ≤ 0;
-// Diverged: the start or the end is not finite (a start outside the domain runs no
-// iteration).
-template <int K, class Objective, class TextOf>
-Status IterateLikelihood(const Objective& objective, LikVector<K>& param, int limit,
-                         double convPercent, const FitProgress& progress, const TextOf& textOf,
-                         int& iterations)
-{
-    iterations = 0;
-    double value = objective.Value(param);
-    if (limit > 0 && !std::isfinite(value)) return Status::Error(StatusCode::Diverged);
-    bool converged = false;
-    while (iterations < limit && !converged) {
-        LikVector<K> g{};
-        LikMatrix<K> H{}, F{};
-        objective.Derivatives(param, g, H, F);
-        const LikVector<K> full = NewtonStep<K>(g, H, F);
-
-        LikVector<K> step{};
-        LikVector<K> trial = param;
-        double factor = 1.0;
-        for (int h = 0; h <= kMaxStepHalvings; ++h, factor *= 0.5) {
-            LikVector<K> candidate;
-            for (int k = 0; k < K; ++k) candidate[k] = param[k] + factor * full[k];
-            const double v = objective.Value(candidate);
-            if (v <= value) {
-                trial = candidate;
-                value = v;
-                break;
-            }
-        }
-        LikVector<K> percent;
-        for (int k = 0; k < K; ++k) {
-            step[k] = trial[k] - param[k];
-            param[k] = trial[k];
-            percent[k] = std::fabs(step[k] / param[k] * 100.0);
-        }
-        converged = true;
-        for (int k = 0; k < K; ++k) {
-            if (percent[k] >= convPercent) converged = false;
-        }
-        if (progress) progress(textOf(iterations + 1, limit, param, percent));
-        ++iterations;
-    }
-    for (double v : param) {
-        if (!std::isfinite(v)) return Status::Error(StatusCode::Diverged);
-    }
-    if (iterations >= limit) return Status::Error(StatusCode::LimitReached);
-    if (!std::isfinite(value)) return Status::Error(StatusCode::Diverged);
-    return Status::Ok();
-}
-
 // The inverse of a symmetric matrix that should be positive definite (the observed
 // information at an optimum), in long double after scaling to a unit diagonal. The
 // reasons are those of FactorNormalMatrix: NotFinite, Singular (a pivot of the scaled
@@ -195,4 +144,175 @@ std::optional<StatsUnavailable> InvertInformation(const LikMatrix<K>& M, LikMatr
         }
     }
     return std::nullopt;
+}
+
+// The largest |g_k|·√((F⁻¹)_kk): by how much the objective changes, to first order, when
+// parameter k moves by its standard error. Near 0 at an optimum whatever the units of
+// the data, and at least the distance to the optimum of the local quadratic model, in
+// standard errors, divided by K. Where F cannot be inverted, each component is scaled by
+// 1/√F_kk instead (its standard error were the others fixed), and a parameter that
+// changes nothing (F_kk = 0, and then g_k = 0) adds 0. Not a number or +∞ when g is not
+// finite.
+template <int K>
+double ScaledGradient(const LikVector<K>& g, const LikMatrix<K>& F)
+{
+    LikMatrix<K> inverse{};
+    const bool inverted = !InvertInformation<K>(F, inverse).has_value();
+    double largest = 0.0;
+    for (int k = 0; k < K; ++k) {
+        if (g[k] == 0.0) continue;
+        double scale = std::numeric_limits<double>::infinity();
+        if (inverted) {
+            scale = std::sqrt(inverse[k][k]);
+        } else if (F[k][k] > 0.0) {
+            scale = 1.0 / std::sqrt(F[k][k]);
+        }
+        const double z = std::fabs(g[k]) * scale;
+        if (!(z <= largest)) largest = z;  // a not-a-number z is kept
+    }
+    return largest;
+}
+
+// Whether a curve of width |b| centred at c has its peak inside data spanning
+// [xMin, xMax]: no wider than the span, centred no further than one width beyond either
+// end. A wider curve is only the top of a bump the data cannot tell from a parabola,
+// whose width the likelihood lets run off along a ridge.
+inline bool PeakInsideData(double b, double c, double xMin, double xMax)
+{
+    const double width = std::fabs(b);
+    return width <= xMax - xMin && c >= xMin - width && c <= xMax + width;
+}
+
+// How a likelihood iteration ended: the reason, what it cost, and the derivatives at the
+// last iterate (for its covariance), with the scaled gradient formed from them.
+template <int K>
+struct LikelihoodEnd {
+    FitTermination termination = FitTermination::Limit;
+    int iterations = 0;
+    std::int64_t evaluations = 0;
+    double gradient = 0.0;
+    bool derived = false;  // whether g, H and F below hold the last iterate's
+    LikVector<K> g{};
+    LikMatrix<K> H{};
+    LikMatrix<K> F{};
+};
+
+// The iteration. Objective provides, for a parameter vector p:
+//   double Value(const LikVector<K>& p) const: the negative log-likelihood up to a
+//     constant, +∞ where p lies outside the model's domain;
+//   void Derivatives(const LikVector<K>& p, LikVector<K>& gradient, LikMatrix<K>& hessian,
+//     LikMatrix<K>& fallback) const: its gradient, its Hessian and the fallback matrix
+//     (the information matrix, positive semidefinite), added to zeros;
+//   bool PeakInData(const LikVector<K>& p) const: whether p's curve has a peak inside
+//     the data (PeakInsideData).
+// TextOf(iteration, limit, param, percent) makes the progress text of an iteration.
+// Starts from `param` and leaves the last iterate there; `iterations` counts the
+// progress texts. Converged only as the header says (at a maximum where no step lowers
+// −log L any more, the per-cent rule is taken as met: the point is the optimum to within
+// rounding), and only before the limit (a fit
+// that converges in the iteration whose number equals the limit ends at the limit, as
+// the least-squares fit does). Diverged: the start or the end is not finite (a start
+// outside the domain runs no iteration). NoPeak wins over Stalled and Limit: it says
+// what the last curve is, whatever stopped the iteration.
+template <int K, class Objective, class TextOf>
+LikelihoodEnd<K> IterateLikelihood(const Objective& objective, LikVector<K>& param, int limit,
+                                   double convPercent, const FitProgress& progress,
+                                   const TextOf& textOf)
+{
+    LikelihoodEnd<K> end;
+    auto derive = [&] {
+        end.g = LikVector<K>{};
+        end.H = LikMatrix<K>{};
+        end.F = LikMatrix<K>{};
+        objective.Derivatives(param, end.g, end.H, end.F);
+        ++end.evaluations;
+        end.derived = true;
+    };
+    // A maximum: a small scaled gradient and a Hessian that can be inverted. A singular
+    // Hessian there is a flat direction, a peak that the data do not determine.
+    auto stationary = [&] { return ScaledGradient<K>(end.g, end.F) <= kStationaryGradient; };
+    auto hessianReason = [&] {
+        LikMatrix<K> inverse{};
+        return InvertInformation<K>(end.H, inverse);
+    };
+
+    double value = objective.Value(param);
+    ++end.evaluations;
+    if (limit > 0 && !std::isfinite(value)) {
+        end.termination = FitTermination::Diverged;
+        return end;
+    }
+    if (limit > 0) derive();
+    bool percentMet = false;
+    bool progressed = true;
+    while (end.iterations < limit) {
+        const LikVector<K> full = NewtonStep<K>(end.g, end.H, end.F);
+
+        LikVector<K> trial = param;
+        bool accepted = false;
+        double factor = 1.0;
+        for (int h = 0; h <= kMaxStepHalvings; ++h, factor *= 0.5) {
+            LikVector<K> candidate;
+            for (int k = 0; k < K; ++k) candidate[k] = param[k] + factor * full[k];
+            const double v = objective.Value(candidate);
+            ++end.evaluations;
+            if (v <= value) {
+                progressed = v < value;
+                trial = candidate;
+                value = v;
+                accepted = true;
+                break;
+            }
+        }
+        if (!accepted) progressed = false;
+        LikVector<K> percent;
+        bool moved = false;
+        for (int k = 0; k < K; ++k) {
+            const double step = trial[k] - param[k];
+            moved = moved || step != 0.0;
+            param[k] = trial[k];
+            percent[k] = std::fabs(step / param[k] * 100.0);
+        }
+        percentMet = true;
+        for (int k = 0; k < K; ++k) {
+            if (percent[k] >= convPercent) percentMet = false;
+        }
+        if (progress) progress(textOf(end.iterations + 1, limit, param, percent));
+        ++end.iterations;
+        if (moved) derive();
+        // No step lowers −log L: nothing more can be had here, optimum or not.
+        if (!progressed) break;
+        if (percentMet && stationary()) {
+            const auto reason = hessianReason();
+            if (!reason || *reason == StatsUnavailable::Singular) break;
+        }
+        if (percentMet && !objective.PeakInData(param)) break;
+    }
+
+    end.gradient = ScaledGradient<K>(end.g, end.F);
+    bool finite = std::isfinite(value);
+    for (double v : param) finite = finite && std::isfinite(v);
+    if (!finite) {
+        end.termination = FitTermination::Diverged;
+        return end;
+    }
+    if (end.iterations == 0) {
+        end.termination = FitTermination::Limit;
+        return end;
+    }
+    const auto reason = hessianReason();
+    if (!objective.PeakInData(param) ||
+        (stationary() && reason && *reason == StatsUnavailable::Singular)) {
+        end.termination = FitTermination::NoPeak;
+    } else if ((percentMet || !progressed) && stationary() && !reason) {
+        // Where no step lowers −log L at a maximum, the point is the optimum to within
+        // rounding, however small a per-cent change was asked for.
+        end.termination = end.iterations < limit ? FitTermination::Converged
+                                                 : FitTermination::Limit;
+    } else if (!progressed) {
+        end.termination = FitTermination::Stalled;
+    } else {
+        end.termination = FitTermination::Limit;
+    }
+    return end;
 }

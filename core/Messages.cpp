@@ -31,6 +31,11 @@ std::string MessageText(const Status& status)
         return "ビンに分けない最尤法は、y データ（まだカウントしていないもの）にしか使えません。";
     case StatusCode::SamplesAllEqual:
         return "値がすべて同じなので、ビンに分けない最尤法ではフィットできません。";
+    case StatusCode::Stalled:
+        return "計算が進まなくなりました。最適な値ではありません。\n初期値を変えてください。";
+    case StatusCode::NoPeak:
+        return "データの中にピークのある曲線になりませんでした。\n"
+               "初期値を変えるか、ピークのあるデータか確かめてください。";
     }
     return std::string();
 }

@@ -46,7 +46,18 @@ ModelDerivatives Derive(double x, const GaussParams& p)
 
 class PoissonObjective {
 public:
-    explicit PoissonObjective(const std::vector<DataPoint>& bins) : m_bins(bins) {}
+    explicit PoissonObjective(const std::vector<DataPoint>& bins) : m_bins(bins)
+    {
+        for (const DataPoint& bin : bins) {
+            m_xMin = std::min(m_xMin, bin.x);
+            m_xMax = std::max(m_xMax, bin.x);
+        }
+    }
+
+    bool PeakInData(const LikVector<4>& p) const
+    {
+        return PeakInsideData(p[1], p[2], m_xMin, m_xMax);
+    }
 
     double Value(const LikVector<4>& p) const { return PoissonNegLogLikelihood(m_bins, p); }
 
@@ -70,6 +81,8 @@ public:
 
 private:
     const std::vector<DataPoint>& m_bins;
+    double m_xMin = kInfinity;
+    double m_xMax = -kInfinity;
 };
 
 // Raises d so that the smallest μ is 1% of the mean count, when the start has no
@@ -157,37 +170,41 @@ double PoissonDeviance(const std::vector<DataPoint>& bins, const GaussParams& p)
     return 2.0 * sum;
 }
 
-Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, MethodResult& result)
+Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary)
 {
     std::vector<DataPoint> bins;
     Status collected = CollectCountedBins(ws, bins);
     if (!collected.ok()) return collected;
+    FitStatistics& st = summary.m_statistics;
     if (bins.empty()) {
         // Nothing to fit, as for the least-squares fit without points.
-        result.m_statistics.m_unavailable = StatsUnavailable::TooFewPoints;
+        st.m_unavailable = StatsUnavailable::TooFewPoints;
+        summary.m_termination = FitTermination::Diverged;
         return Status::Error(StatusCode::Diverged);
     }
 
     GaussParams param = ws.m_initParam;
     LiftStart(bins, param);
     const PoissonObjective objective(bins);
-    int iterations = 0;
-    const Status status = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
-                                               progress, ProgressText, iterations);
+    LikelihoodEnd<4> end = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
+                                                progress, ProgressText);
     ws.m_param = param;
+    summary.m_termination = end.termination;
+    summary.m_iterations = end.iterations;
+    summary.m_evaluations = end.evaluations;
 
-    result.m_logLikelihood = PoissonLogLikelihood(bins, param);
-    result.m_deviance = PoissonDeviance(bins, param);
-    FitStatistics& st = result.m_statistics;
+    summary.m_logLikelihood = PoissonLogLikelihood(bins, param);
+    summary.m_deviance = PoissonDeviance(bins, param);
     st = ComputeFitStatistics(ws, param);
     st.m_pointCount = static_cast<int>(bins.size());
     st.m_degreesOfFreedom = st.m_pointCount - 4;
+    st.m_sumOfSquares.reset();
     st.m_residualVariance.reset();
+    st.m_rSquared.reset();
     st.m_uncertainty.reset();
     st.m_unavailable.reset();
+    st.m_gradient.reset();
 
-    LikVector<4> g{};
-    LikMatrix<4> H{}, F{};
     ParamMatrix covariance{};
     std::optional<StatsUnavailable> reason;
     for (double v : param) {
@@ -195,13 +212,17 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, MethodResult
     }
     if (!reason && !std::isfinite(objective.Value(param))) reason = StatsUnavailable::NotFinite;
     if (!reason) {
-        objective.Derivatives(param, g, H, F);
-        reason = InvertInformation<4>(H, covariance);
+        if (!end.derived) {
+            objective.Derivatives(param, end.g, end.H, end.F);
+            end.gradient = ScaledGradient<4>(end.g, end.F);
+        }
+        if (std::isfinite(end.gradient)) st.m_gradient = end.gradient;
+        reason = InvertInformation<4>(end.H, covariance);
     }
     if (!reason) {
         st.m_uncertainty = UncertaintyOfCovariance(covariance, param);
         if (!st.m_uncertainty) reason = StatsUnavailable::NotFinite;
     }
     st.m_unavailable = reason;
-    return status;
+    return StatusOfTermination(end.termination);
 }

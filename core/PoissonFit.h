@@ -19,7 +19,8 @@
 // Diverged without an iteration.
 #pragma once
 
-#include "FitMethod.h"
+#include "FitSummary.h"
+#include "FitWorkspace.h"
 
 #include <vector>
 
@@ -38,5 +39,6 @@ double PoissonDeviance(const std::vector<DataPoint>& bins, const GaussParams& p)
 
 // The fit (see RunMethodFit): CollectCountedBins' refusals, Diverged without an
 // iteration when there is no point at all, then the iteration from m_initParam, writing
-// m_param and filling `result`.
-Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, MethodResult& result);
+// m_param and filling `summary` (its termination, counts, likelihood and statistics).
+// The data's span for NoPeak is that of the bins' x.
+Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary);

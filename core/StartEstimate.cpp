@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -186,10 +187,12 @@ bool Small(const double step[4], const Model& m, double settle)
 // Levenberg–Marquardt on the series from `m`, at most `evaluations` passes over it;
 // it stops early once a step is Small, or lowers the cost by at most settle² of it.
 // Returns the cost at the parameters it ends on.
-double Refine(const Series& s, Model& m, int evaluations, double lambda, double settle)
+double Refine(const Series& s, Model& m, int evaluations, double lambda, double settle,
+              std::int64_t& spent)
 {
     Normal here, there;
     Accumulate(s, m, here);
+    ++spent;
     while (--evaluations > 0) {
         double step[4];
         if (!DampedStep(here, lambda, step)) {
@@ -203,6 +206,7 @@ double Refine(const Series& s, Model& m, int evaluations, double lambda, double 
             continue;
         }
         Accumulate(s, next, there);
+        ++spent;
         if (there.cost <= here.cost) {
             const bool settled = here.cost - there.cost <= settle * settle * here.cost ||
                                  Small(step, next, settle);
@@ -219,8 +223,9 @@ double Refine(const Series& s, Model& m, int evaluations, double lambda, double 
 }
 
 // For fixed b and c the best a and d follow by linear least squares; returns the cost.
-double Profile(const Series& s, Model& m)
+double Profile(const Series& s, Model& m, std::int64_t& spent)
 {
+    ++spent;
     double sg = 0.0, sgg = 0.0, sgv = 0.0, sv = 0.0, svv = 0.0;
     const double half = 0.5 / (m.b * m.b);
     const int n = s.size();
@@ -307,7 +312,8 @@ Model ByRule(const Series& r, const std::vector<double>& s, double base, double 
 // cost wins, so a dip is not taken for a peak, nor a wide peak for a narrow one. The
 // height and baseline of each candidate first come from its centre and width by
 // linear least squares (Profile), which also gives a dip its negative height.
-Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& scratch)
+Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& scratch,
+             std::int64_t& spent)
 {
     const int m = r.size();
     // A moving average against noise, and the baseline from each end.
@@ -336,15 +342,15 @@ Model Search(const Series& r, std::vector<double>& smooth, std::vector<double>& 
     double costs[kCount];
     int order[kCount];
     for (int k = 0; k < kCount; ++k) {
-        Profile(r, candidates[k]);
-        costs[k] = Refine(r, candidates[k], 4, 1e-3, 1e-5);
+        Profile(r, candidates[k], spent);
+        costs[k] = Refine(r, candidates[k], 4, 1e-3, 1e-5, spent);
         order[k] = k;
     }
     std::stable_sort(order, order + kCount, [&](int l, int h) { return costs[l] < costs[h]; });
     Model best = candidates[order[0]];
-    const double bestCost = Refine(r, best, 20, 1e-3, 1e-5);
+    const double bestCost = Refine(r, best, 20, 1e-3, 1e-5, spent);
     Model second = candidates[order[1]];
-    return Refine(r, second, 20, 1e-3, 1e-5) < bestCost ? second : best;
+    return Refine(r, second, 20, 1e-3, 1e-5, spent) < bestCost ? second : best;
 }
 
 // Counts of raw samples, each y a small whole number: the reduced copy and the rule see
@@ -416,11 +422,11 @@ bool Reduce(const Series& all, int size, Series& out)
 // fewer). Narrow peaks lose their shape in the averaged copies: for them (`spacing`,
 // the averaged copy's, is not 0) the rule is tried again on all points, near the
 // centre found there.
-Model Polish(const Series& all, const Model& coarse, double spacing)
+Model Polish(const Series& all, const Model& coarse, double spacing, std::int64_t& spent)
 {
     Model m = coarse;
     const int passes = std::clamp(6000 / all.size(), 3, 30);
-    const double cost = Refine(all, m, passes, 1e-6, 1e-10);
+    const double cost = Refine(all, m, passes, 1e-6, 1e-10, spent);
     if (coarse.b > 3.0 * spacing) return m;
     const double reach = 3.0 * std::max(coarse.b, spacing);
     const auto lo = std::lower_bound(all.u.begin(), all.u.end(), coarse.c - reach);
@@ -429,14 +435,15 @@ Model Polish(const Series& all, const Model& coarse, double spacing)
     Model narrow = ByRule(all, all.v, coarse.d, coarse.a < 0.0 ? -1.0 : 1.0,
                           static_cast<int>(lo - all.u.begin()),
                           static_cast<int>(hi - all.u.begin()));
-    Profile(all, narrow);
-    return Refine(all, narrow, 10, 1e-3, 1e-10) < cost ? narrow : m;
+    Profile(all, narrow, spent);
+    return Refine(all, narrow, 10, 1e-3, 1e-10, spent) < cost ? narrow : m;
 }
 
 }  // namespace
 
 GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
 {
+    m_evaluations = 0;
     m_sorted.clear();
     for (int i = 0; i < count; ++i) {
         const DataPoint& p = points[i];
@@ -485,15 +492,15 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
     Model best;
     if (IsSparseCount(m_sorted, m_scratch)) {
         best = FromCounts(m_all, m_sorted, m_pairs);
-        Profile(coarse, best);
-        Refine(coarse, best, 30, 1e-3, 1e-5);
+        Profile(coarse, best, m_evaluations);
+        Refine(coarse, best, 30, 1e-3, 1e-5, m_evaluations);
     } else {
-        best = Search(coarse, m_smooth, m_scratch);
+        best = Search(coarse, m_smooth, m_scratch, m_evaluations);
     }
     if (reduced && Reduce(m_all, kMediumSize, m_medium)) {
-        Refine(m_medium, best, 8, 1e-4, 1e-6);
+        Refine(m_medium, best, 8, 1e-4, 1e-6, m_evaluations);
     }
-    best = Polish(m_all, best, reduced ? 2.0 / kMediumSize : 0.0);
+    best = Polish(m_all, best, reduced ? 2.0 / kMediumSize : 0.0, m_evaluations);
 
     GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid, best.d * yHalf + yMid};
     // Only overflow or underflow in the way back can leave the finite numbers here.

@@ -18,12 +18,16 @@
 #include "FitWorkspace.h"
 #include "GaussFit.h"
 
+#include <cstdint>
 #include <vector>
 
 // Keeps the scratch space of the estimate between calls; one object per thread.
 class StartEstimator {
 public:
     GaussParams Estimate(const DataPoint* points, int count);
+    // The evaluations of the model over a series of points (all of them, or an averaged
+    // copy) that the last Estimate made.
+    std::int64_t Evaluations() const { return m_evaluations; }
 
     // The refinement's working copy: x and y each mapped onto [−1, 1], ascending in x.
     // Public for the implementation's helpers only.
@@ -40,6 +44,7 @@ private:
     std::vector<double> m_smooth;
     std::vector<double> m_scratch;
     std::vector<DataPoint> m_pairs;
+    std::int64_t m_evaluations = 0;
 };
 
 // The estimate for the first m_pointCount points of the workspace (after a load of

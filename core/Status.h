@@ -21,6 +21,9 @@ enum class StatusCode {
     CountsNotWhole,   // the Poisson fit needs every y a whole number >= 0
     SamplesOnly,      // the unbinned fit needs raw samples, not counted pairs
     SamplesAllEqual,  // the unbinned fit needs samples that are not all equal
+    Stalled,          // a likelihood fit found no step that lowers its objective, away
+                      // from any optimum (its gradient is not small)
+    NoPeak,           // a likelihood fit ended on a curve without a peak inside the data
 };
 
 class Status {

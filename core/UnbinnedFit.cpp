@@ -60,6 +60,11 @@ public:
     {
     }
 
+    bool PeakInData(const UnbinnedParams& p) const
+    {
+        return PeakInsideData(p[1], p[2], m_range.xMin, m_range.xMax);
+    }
+
     double Value(const UnbinnedParams& p) const
     {
         return UnbinnedNegLogLikelihood(m_samples.data(), static_cast<int>(m_samples.size()),
@@ -161,7 +166,7 @@ std::string UnbinnedProgressText(int iteration, int limit, const UnbinnedParams&
     return ProgressLines(iteration, limit, kNames, param.data(), percent.data(), 3);
 }
 
-Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResult& result)
+Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary)
 {
     const int count = ws.m_rawCount;
     const int bins = ws.m_pointCount;
@@ -180,25 +185,34 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResul
 
     UnbinnedParams theta = StartOf(ws.m_initParam, range);
     const UnbinnedObjective objective(samples, range);
-    int iterations = 0;
-    const Status status = IterateLikelihood<3>(objective, theta, ws.m_iterLimit, ws.m_convPercent,
-                                               progress, UnbinnedProgressText, iterations);
+    LikelihoodEnd<3> end = IterateLikelihood<3>(objective, theta, ws.m_iterLimit, ws.m_convPercent,
+                                                progress, UnbinnedProgressText);
     const GaussParams curve = UnbinnedCurve(theta, count, width, range);
     ws.m_param = curve;
+    for (double v : curve) {
+        if (!std::isfinite(v)) end.termination = FitTermination::Diverged;
+    }
+    summary.m_termination = end.termination;
+    summary.m_iterations = end.iterations;
+    summary.m_evaluations = end.evaluations;
 
-    result.m_logLikelihood = -objective.Value(theta);
-    result.m_fraction = theta[0];
+    summary.m_logLikelihood = -objective.Value(theta);
+    summary.m_fraction = theta[0];
     std::vector<DataPoint> histogram;
     if (CollectCountedBins(ws, histogram).ok()) {
-        result.m_deviance = PoissonDeviance(histogram, curve);
+        summary.m_deviance = PoissonDeviance(histogram, curve);
     }
-    FitStatistics& st = result.m_statistics;
+    FitStatistics& st = summary.m_statistics;
     st = ComputeFitStatistics(ws, curve);
-    st.m_pointCount = bins;
-    st.m_degreesOfFreedom = bins - 3;
+    // The samples enter the objective, not the bins.
+    st.m_pointCount = count;
+    st.m_degreesOfFreedom = count - 3;
+    st.m_sumOfSquares.reset();
     st.m_residualVariance.reset();
+    st.m_rSquared.reset();
     st.m_uncertainty.reset();
     st.m_unavailable.reset();
+    st.m_gradient.reset();
 
     std::optional<StatsUnavailable> reason;
     for (double v : curve) {
@@ -207,10 +221,12 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResul
     if (!reason && !std::isfinite(objective.Value(theta))) reason = StatsUnavailable::NotFinite;
     LikMatrix<3> covariance{};
     if (!reason) {
-        UnbinnedParams g{};
-        LikMatrix<3> H{}, F{};
-        objective.Derivatives(theta, g, H, F);
-        reason = InvertInformation<3>(H, covariance);
+        if (!end.derived) {
+            objective.Derivatives(theta, end.g, end.H, end.F);
+            end.gradient = ScaledGradient<3>(end.g, end.F);
+        }
+        if (std::isfinite(end.gradient)) st.m_gradient = end.gradient;
+        reason = InvertInformation<3>(end.H, covariance);
     }
     if (!reason) {
         // The Jacobian of a, b, c, d with respect to f, b, c.
@@ -237,8 +253,8 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResul
         if (!st.m_uncertainty)
             reason = StatsUnavailable::NotFinite;
         else
-            result.m_fractionError = std::sqrt(covariance[0][0]);
+            summary.m_fractionError = std::sqrt(covariance[0][0]);
     }
     st.m_unavailable = reason;
-    return status;
+    return StatusOfTermination(end.termination);
 }

@@ -29,7 +29,8 @@
 // every number in the %le form of FormatLe.
 #pragma once
 
-#include "FitMethod.h"
+#include "FitSummary.h"
+#include "FitWorkspace.h"
 
 #include <array>
 #include <string>
@@ -55,5 +56,6 @@ std::string UnbinnedProgressText(int iteration, int limit, const UnbinnedParams&
                                  const UnbinnedParams& percent);
 
 // The fit (see RunMethodFit): SamplesOnly, SamplesAllEqual, then the iteration from
-// m_initParam, writing m_param and filling `result`.
-Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, MethodResult& result);
+// m_initParam, writing m_param and filling `summary`. A curve whose a or d is not finite
+// (the bins far wider than the peak can be told apart in a double) ends as Diverged.
+Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary);

@@ -14,11 +14,27 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kParamNames[4] = {"a", "b", "c", "d"};
 
+// not_available of a likelihood fit whose standard errors are there: ssr,
+// reduced_chi_square and r_squared are least squares' own.
+constexpr const char* kLeastSquaresOnly = "least_squares_only";
+
 // A number, or null when it is absent or not finite (JSON has no infinity).
 Json Number(std::optional<double> value)
 {
     if (!value || !std::isfinite(*value)) return nullptr;
     return *value;
+}
+
+// A 4 × 4 matrix of a, b, c, d as rows of numbers.
+Json Matrix(const ParamMatrix& matrix)
+{
+    Json rows = Json::array();
+    for (const auto& row : matrix) {
+        Json values = Json::array();
+        for (double v : row) values.push_back(Number(v));
+        rows.push_back(values);
+    }
+    return rows;
 }
 
 Json Params(const std::optional<std::array<double, 4>>& values)
@@ -48,17 +64,7 @@ Json RecordObject(const RunRecord& r)
     j["iterations"] = r.iterations;
     j["parameters"] = Params(r.parameters);
     j["standard_errors"] = u != nullptr ? Params(u->m_standardError) : Json(nullptr);
-    if (u != nullptr) {
-        Json rows = Json::array();
-        for (const auto& row : u->m_correlation) {
-            Json values = Json::array();
-            for (double v : row) values.push_back(Number(v));
-            rows.push_back(values);
-        }
-        j["correlation"] = rows;
-    } else {
-        j["correlation"] = nullptr;
-    }
+    j["correlation"] = u != nullptr ? Matrix(u->m_correlation) : Json(nullptr);
     j["ssr"] = s != nullptr ? Number(s->m_sumOfSquares) : Json(nullptr);
     j["dof"] = s != nullptr ? Json(s->m_degreesOfFreedom) : Json(nullptr);
     j["reduced_chi_square"] = s != nullptr ? Number(s->m_residualVariance) : Json(nullptr);
@@ -67,14 +73,25 @@ Json RecordObject(const RunRecord& r)
     j["fwhm_error"] = u != nullptr ? Number(u->m_fwhmError) : Json(nullptr);
     j["area"] = s != nullptr ? Number(s->m_area) : Json(nullptr);
     j["area_error"] = u != nullptr ? Number(u->m_areaError) : Json(nullptr);
-    j["not_available"] = s != nullptr && s->m_unavailable
-                             ? Json(StatsUnavailableKey(*s->m_unavailable))
-                             : Json(nullptr);
+    Json notAvailable = nullptr;
+    if (s != nullptr && s->m_unavailable) {
+        notAvailable = StatsUnavailableKey(*s->m_unavailable);
+    } else if (s != nullptr && r.method != FitMethod::LeastSquares) {
+        notAvailable = kLeastSquaresOnly;
+    }
+    j["not_available"] = notAvailable;
     j["method"] = FitMethodKey(r.method);
     j["log_likelihood"] = Number(r.logLikelihood);
     j["deviance"] = Number(r.deviance);
     j["fraction"] = Number(r.fraction);
     j["fraction_error"] = Number(r.fractionError);
+    j["termination"] = r.termination ? Json(FitTerminationKey(*r.termination)) : Json(nullptr);
+    j["evaluations"] = r.evaluations;
+    j["gradient"] = s != nullptr ? Number(s->m_gradient) : Json(nullptr);
+    j["points_left_out"] = r.pointsLeftOut ? Json(*r.pointsLeftOut) : Json(nullptr);
+    j["aic"] = Number(r.aic);
+    j["bic"] = Number(r.bic);
+    j["covariance"] = u != nullptr ? Matrix(u->m_covariance) : Json(nullptr);
     return j;
 }
 
@@ -166,13 +183,14 @@ std::string TsvValue(const Json& j)
 }
 
 // The columns of a record: the object's keys, with the parameter objects spread into
-// one column each and the correlation left out.
+// one column each, and the two matrices last, an entry a column (covariance_a_b: row a,
+// column b), so the columns before them stay where they have always been.
 template <typename Visit>
 void ForEachColumn(const Json& j, Visit visit)
 {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "correlation") continue;
+        if (key == "correlation" || key == "covariance") continue;
         if (key == "start" || key == "parameters" || key == "standard_errors") {
             for (const char* name : kParamNames) {
                 const std::string column = key == "start"        ? std::string("start_") + name
@@ -183,6 +201,15 @@ void ForEachColumn(const Json& j, Visit visit)
             continue;
         }
         visit(key, it.value());
+    }
+    for (const char* matrix : {"covariance", "correlation"}) {
+        const Json& m = j[matrix];
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                visit(std::string(matrix) + "_" + kParamNames[row] + "_" + kParamNames[column],
+                      m.is_null() ? Json(nullptr) : m[row][column]);
+            }
+        }
     }
 }
 
@@ -199,6 +226,49 @@ std::string TsvLine(const RunRecord& record, bool header)
 }
 
 }  // namespace
+
+RunOutcome OutcomeOfStatus(const Status& status)
+{
+    switch (status.code()) {
+    case StatusCode::Ok:
+        return RunOutcome::Converged;
+    case StatusCode::LimitReached:
+        return RunOutcome::Limit;
+    case StatusCode::Diverged:
+    case StatusCode::Stalled:
+    case StatusCode::NoPeak:
+        return RunOutcome::Diverged;
+    default:
+        return RunOutcome::Refused;
+    }
+}
+
+void RecordFit(RunRecord& record, const FitSummary& summary)
+{
+    record.start = summary.m_start;
+    record.startEstimated = summary.m_startEstimated;
+    record.method = summary.m_method;
+    record.outcome = OutcomeOfStatus(summary.m_status);
+    record.message = MessageText(summary.m_status);
+    record.iterations = summary.m_iterations;
+    record.evaluations = summary.m_evaluations;
+    record.termination = summary.m_termination;
+    if (!summary.m_termination) {
+        // Data the method cannot fit: nothing was fitted.
+        record.parameters.reset();
+        record.statistics.reset();
+        return;
+    }
+    record.parameters = summary.m_parameters;
+    record.statistics = summary.m_statistics;
+    record.logLikelihood = summary.m_logLikelihood;
+    record.deviance = summary.m_deviance;
+    record.fraction = summary.m_fraction;
+    record.fractionError = summary.m_fractionError;
+    record.pointsLeftOut = summary.m_pointsLeftOut;
+    record.aic = summary.m_aic;
+    record.bic = summary.m_bic;
+}
 
 const char* OutcomeKey(RunOutcome outcome)
 {

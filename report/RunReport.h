@@ -2,15 +2,24 @@
 // and the statistics of the last state, as JSON (one object) or as tab-separated values
 // (a header line and a row).
 //
-// The keys are the report's interface and stay as they are: file, layout, bins, points,
-// start, start_estimated, outcome, message, iterations, parameters, standard_errors,
-// correlation, ssr, dof, reduced_chi_square, r_squared, fwhm, fwhm_error, area,
-// area_error, not_available, method ("ls", "poisson", "unbinned"), log_likelihood,
-// deviance (null for ls), fraction and fraction_error (the unbinned fit's share of the
-// peak, null for the others). Parameter objects are keyed "a", "b", "c", "d"; the
-// correlation is a 4 × 4 array in that order. A value that does not exist (no bins for
-// pairs, no standard errors when not available, a number that is not finite) is null in
-// JSON and an empty field in TSV.
+// The keys are the report's interface; each means one thing for every method: file,
+// layout, bins, points (what enters the method's objective: the points with y ≠ 0 for
+// ls, every bin for poisson, every sample for unbinned), start, start_estimated,
+// outcome, message, iterations, parameters, standard_errors, correlation, ssr, dof
+// (points − fitted parameters), reduced_chi_square, r_squared (these three least
+// squares' own, null for the likelihood fits), fwhm, fwhm_error, area, area_error,
+// not_available (why values are null: the reason the standard errors are missing, else
+// "least_squares_only" for a likelihood fit), method ("ls", "poisson", "unbinned"),
+// log_likelihood, deviance (null for ls), fraction and fraction_error (the unbinned
+// fit's share of the peak, null for the others), and after them termination (why the fit
+// stopped), evaluations, gradient (the largest scaled gradient component),
+// points_left_out (the y = 0 points that ls leaves out), aic, bic and covariance.
+// Parameter objects are keyed "a", "b", "c", "d"; the correlation and the covariance are
+// 4 × 4 arrays in that order. A value that does not exist (no bins for pairs, no
+// standard errors when not available, a number that is not finite) is null in JSON and
+// an empty field in TSV. TSV has a column for each scalar key, the parameter objects
+// spread into one column each, then covariance_a_a … covariance_d_d and correlation_a_a
+// … correlation_d_d, row by row.
 //
 // Numbers are written in the shortest form that reads back to the same double. Text
 // that is not valid UTF-8 (a file name) has its invalid bytes replaced by U+FFFD, so the
@@ -20,8 +29,10 @@
 
 #include "FitMethod.h"
 #include "FitStatistics.h"
+#include "FitSummary.h"
 #include "GaussFit.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,7 +56,22 @@ struct RunRecord {
     std::optional<double> deviance;
     std::optional<double> fraction;
     std::optional<double> fractionError;
+    // Why the fit stopped; absent for a file that was refused.
+    std::optional<FitTermination> termination;
+    std::int64_t evaluations = 0;
+    std::optional<int> pointsLeftOut;
+    std::optional<double> aic;
+    std::optional<double> bic;
 };
+
+// The outcome a fit's status stands for: Stalled and NoPeak are failures to converge,
+// reported as "diverged" (the termination says which).
+RunOutcome OutcomeOfStatus(const Status& status);
+
+// Everything the fit says, from its summary, into the record: the start, the outcome and
+// its message, the last state and its statistics. A refused fit leaves no parameters and
+// no statistics. The window and kurvalin-fit both make their records here.
+void RecordFit(RunRecord& record, const FitSummary& summary);
 
 // The outcome's key: "converged", "limit", "diverged" or "refused".
 const char* OutcomeKey(RunOutcome outcome);

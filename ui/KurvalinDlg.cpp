@@ -12,6 +12,7 @@
 #include "QtCanvas.h"
 #include "Resource.h"
 #include "ResultFileWriter.h"
+#include "SolveFit.h"
 #include "StartEstimate.h"
 #include "Strings.h"
 #include "VersionDlg.h"
@@ -33,6 +34,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -284,9 +286,8 @@ void CKurvalinDlg::OnCalc()
     sinceShown.start();
     std::string latest;
     bool shown = true;
-    int iterations = 0;
-    Status status = FitCurve(m_ws, [&](const std::string& text) {
-        ++iterations;
+    FitScratch scratch;
+    const FitProgress show = [&](const std::string& text) {
         latest = text;
         shown = false;
         if (result != nullptr && sinceShown.nsecsElapsed() >= frameNs && isVisible()) {
@@ -295,14 +296,15 @@ void CKurvalinDlg::OnCalc()
             shown = true;
             sinceShown.restart();
         }
-    });
+    };
+    const FitSummary summary = SolveFit(m_ws, FitRequest{}, show, scratch);
     if (!shown) SetDlgItemText(IDC_RESULT, QString::fromStdString(latest));
-    if (!status.ok()) {
-        shell().MessageBox(this, MessageText(status), MessageIcon::Error);
+    if (!summary.m_status.ok()) {
+        shell().MessageBox(this, MessageText(summary.m_status), MessageIcon::Error);
         return;
     }
     m_save.EnableWindow(true);
-    m_lastFit = FitRecord(iterations);
+    m_lastFit = FitRecord(summary);
     OnPaint();
 }
 
@@ -362,19 +364,18 @@ void CKurvalinDlg::OnHelpButton()
     });
 }
 
-RunRecord CKurvalinDlg::FitRecord(int iterations) const
+RunRecord CKurvalinDlg::FitRecord(const FitSummary& summary) const
 {
     RunRecord record;
     record.file = m_ws.m_fileName;
     record.layout = m_ws.m_fileFormat;
     // The bins as counted, not a count the slider shows but that was not applied.
     record.bins = m_ws.m_pointCount;
-    record.start = m_ws.m_initParam;
-    record.startEstimated = m_lastEstimate && *m_lastEstimate == m_ws.m_initParam;
-    record.outcome = RunOutcome::Converged;
-    record.iterations = iterations;
-    record.parameters = m_ws.m_param;
-    record.statistics = ComputeFitStatistics(m_ws, m_ws.m_param);
+    // The fit began from the fields; from the estimate when they still hold it.
+    FitSummary fit = summary;
+    fit.m_startEstimated = m_lastEstimate && *m_lastEstimate == m_ws.m_initParam;
+    if (fit.m_startEstimated) fit.m_evaluations += m_lastEstimateEvaluations;
+    RecordFit(record, fit);
     return record;
 }
 
@@ -384,7 +385,10 @@ void CKurvalinDlg::OnEstimateStart()
     if (!UpdateData(true)) return;
     // The fields show the estimate in their 15-digit form, and the fit starts from what
     // they show, so the start is taken back from those texts.
-    const GaussParams estimate = EstimateStart(m_ws);
+    StartEstimator estimator;
+    const GaussParams estimate = estimator.Estimate(m_ws.m_points.data(),
+                                                    std::clamp(m_ws.m_pointCount, 0, kPointLimit));
+    m_lastEstimateEvaluations = estimator.Evaluations();
     const int fields[4] = {IDC_INIT_A, IDC_INIT_B, IDC_INIT_C, IDC_INIT_D};
     for (int k = 0; k < 4; ++k) {
         const std::string text = ExchangeText(estimate[k]);

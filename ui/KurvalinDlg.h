@@ -10,6 +10,7 @@
 #include "ControlObjects.h"
 #include "DrawGraph.h"
 #include "FitWorkspace.h"
+#include "FitSummary.h"
 #include "RunReport.h"
 
 #include <QIcon>
@@ -91,8 +92,8 @@ private:
     void PaintGraph(QPainter& painter);
     void PaintFormula(QPainter& painter);
     GraphVisibility Visibility() const;
-    // The record of the fit that has just succeeded, after `iterations` iterations.
-    RunRecord FitRecord(int iterations) const;
+    // The record of the fit that has just ended, from its summary.
+    RunRecord FitRecord(const FitSummary& summary) const;
     void OpenStartFile();
 
     FitWorkspace m_ws;
@@ -120,5 +121,6 @@ private:
     std::optional<RunRecord> m_lastFit;
     // The last start estimated from the data, to tell whether a fit began from it.
     std::optional<GaussParams> m_lastEstimate;
+    std::int64_t m_lastEstimateEvaluations = 0;  // what that estimate cost
     QImage m_sharpFormula;  // the picture at the screen's scale, when that is above 1
 };

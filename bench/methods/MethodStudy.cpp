@@ -80,7 +80,7 @@ void Draw(std::mt19937_64& random, int count, FitWorkspace& ws)
     CountHistogram(ws);
 }
 
-void Record(const FitWorkspace& ws, const Status& status, const MethodResult& result, Tally& tally)
+void Record(const FitWorkspace& ws, const Status& status, const FitSummary& result, Tally& tally)
 {
     const auto& u = result.m_statistics.m_uncertainty;
     if (!status.ok() || !u) {
@@ -110,7 +110,7 @@ void Study(Size size, int toys, unsigned long long seed, double conv, Tally (&ta
         Draw(random, size.samples, *ws);
         ws->m_initParam = estimator.Estimate(ws->m_points.data(), ws->m_pointCount);
         for (int m = 0; m < 3; ++m) {
-            MethodResult result;
+            FitSummary result;
             const Status status = RunMethodFit(*ws, kMethods[m], FitProgress(), result);
             Record(*ws, status, result, tallies[m]);
         }

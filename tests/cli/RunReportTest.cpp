@@ -1,6 +1,7 @@
 // The report of a run: as a document scripts parse, and as kurvalin-fit writes it.
 #include "RunReport.h"
 
+#include "SolveFit.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,16 @@ const char* const kKeys[] = {"file",
                              "log_likelihood",
                              "deviance",
                              "fraction",
-                             "fraction_error"};
+                             "fraction_error",
+                             "termination",
+                             "evaluations",
+                             "gradient",
+                             "points_left_out",
+                             "aic",
+                             "bic",
+                             "covariance"};
 
-// A fitted record of the given points: the statistics of a real fit.
+// A fitted record of the given points, made as the window and kurvalin-fit make theirs.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
 {
     auto ws = std::make_unique<FitWorkspace>();
@@ -51,12 +59,9 @@ RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
     RunRecord record;
     record.file = "peak.txt";
     record.layout = kFormatPairs;
-    record.start = start;
-    const Status status = RunFit(*ws, [&](const std::string&) { ++record.iterations; });
-    EXPECT_TRUE(status.ok());
-    record.outcome = RunOutcome::Converged;
-    record.parameters = ws->m_param;
-    record.statistics = ComputeFitStatistics(*ws, ws->m_param);
+    FitScratch scratch;
+    RecordFit(record, SolveFit(*ws, FitRequest{}, nullptr, scratch));
+    EXPECT_EQ(record.outcome, RunOutcome::Converged);
     return record;
 }
 
@@ -101,7 +106,7 @@ TEST(RunReport, JsonHasEveryKeyInOrderAndNumbersReadBackExactly)
                 EXPECT_EQ(j["correlation"][k][m].get<double>(), u.m_correlation[k][m]);
             }
         }
-        EXPECT_EQ(j["ssr"].get<double>(), s.m_sumOfSquares);
+        EXPECT_EQ(j["ssr"].get<double>(), *s.m_sumOfSquares);
         EXPECT_EQ(j["dof"], 96);
         EXPECT_EQ(j["points"], 100);
         EXPECT_EQ(j["area_error"].get<double>(), u.m_areaError);
@@ -109,8 +114,25 @@ TEST(RunReport, JsonHasEveryKeyInOrderAndNumbersReadBackExactly)
         EXPECT_TRUE(j["message"].is_null());
         EXPECT_TRUE(j["not_available"].is_null());
         EXPECT_EQ(j["outcome"], "converged");
+        EXPECT_EQ(j["termination"], "converged");
+        EXPECT_EQ(j["iterations"], record.iterations);
+        // One evaluation an iteration, and the check of the end against the start.
+        EXPECT_EQ(j["evaluations"], record.iterations + 1);
+        // The 1 % rule stops a few hundredths of a standard error from the optimum.
+        EXPECT_EQ(j["gradient"].get<double>(), *s.m_gradient);
+        EXPECT_LT(*s.m_gradient, 0.1);
+        EXPECT_EQ(j["points_left_out"], 0);
+        for (int k = 0; k < 4; ++k) {
+            for (int m = 0; m < 4; ++m) {
+                EXPECT_EQ(j["covariance"][k][m].get<double>(), u.m_covariance[k][m]);
+            }
+        }
+        // n·ln(SSR/n) + 2k and + k·ln n, with n = 100 and k = 4.
+        const double fit = 100.0 * std::log(*s.m_sumOfSquares / 100.0);
+        EXPECT_DOUBLE_EQ(j["aic"].get<double>(), fit + 8.0);
+        EXPECT_DOUBLE_EQ(j["bic"].get<double>(), fit + 4.0 * std::log(100.0));
         // The shortest form: the one std::to_chars gives.
-        EXPECT_NE(text.find(Shortest(s.m_sumOfSquares)), std::string::npos);
+        EXPECT_NE(text.find(Shortest(*s.m_sumOfSquares)), std::string::npos);
     }
 }
 
@@ -172,40 +194,58 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    EXPECT_EQ(header, (std::vector<std::string>{"file",
-                                                "layout",
-                                                "bins",
-                                                "points",
-                                                "start_a",
-                                                "start_b",
-                                                "start_c",
-                                                "start_d",
-                                                "start_estimated",
-                                                "outcome",
-                                                "message",
-                                                "iterations",
-                                                "a",
-                                                "b",
-                                                "c",
-                                                "d",
-                                                "a_error",
-                                                "b_error",
-                                                "c_error",
-                                                "d_error",
-                                                "ssr",
-                                                "dof",
-                                                "reduced_chi_square",
-                                                "r_squared",
-                                                "fwhm",
-                                                "fwhm_error",
-                                                "area",
-                                                "area_error",
-                                                "not_available",
-                                                "method",
-                                                "log_likelihood",
-                                                "deviance",
-                                                "fraction",
-                                                "fraction_error"}));
+    ASSERT_EQ(header.size(), 40u + 32u);
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 40),
+              (std::vector<std::string>{"file",
+                                        "layout",
+                                        "bins",
+                                        "points",
+                                        "start_a",
+                                        "start_b",
+                                        "start_c",
+                                        "start_d",
+                                        "start_estimated",
+                                        "outcome",
+                                        "message",
+                                        "iterations",
+                                        "a",
+                                        "b",
+                                        "c",
+                                        "d",
+                                        "a_error",
+                                        "b_error",
+                                        "c_error",
+                                        "d_error",
+                                        "ssr",
+                                        "dof",
+                                        "reduced_chi_square",
+                                        "r_squared",
+                                        "fwhm",
+                                        "fwhm_error",
+                                        "area",
+                                        "area_error",
+                                        "not_available",
+                                        "method",
+                                        "log_likelihood",
+                                        "deviance",
+                                        "fraction",
+                                        "fraction_error",
+                                        "termination",
+                                        "evaluations",
+                                        "gradient",
+                                        "points_left_out",
+                                        "aic",
+                                        "bic"}));
+    // Then the two matrices, an entry a column, row by row.
+    std::vector<std::string> matrices;
+    for (const char* matrix : {"covariance", "correlation"}) {
+        for (const char* row : {"a", "b", "c", "d"}) {
+            for (const char* column : {"a", "b", "c", "d"}) {
+                matrices.push_back(std::string(matrix) + "_" + row + "_" + column);
+            }
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 40, header.end()), matrices);
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -216,6 +256,10 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     EXPECT_EQ(std::stod(column("c")), (*record.parameters)[2]);
     EXPECT_EQ(column("b_error"), Shortest(record.statistics->m_uncertainty->m_standardError[1]));
     EXPECT_EQ(column("not_available"), "");
+    EXPECT_EQ(column("covariance_a_b"),
+              Shortest(record.statistics->m_uncertainty->m_covariance[0][1]));
+    EXPECT_EQ(column("correlation_c_d"),
+              Shortest(record.statistics->m_uncertainty->m_correlation[2][3]));
 }
 
 // ------------------------------------------------------------- kurvalin-fit --report
@@ -326,6 +370,39 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     EXPECT_LT(u["fraction"].get<double>(), 1.0);
     EXPECT_TRUE(u["fraction_error"].is_number());
 
+    // Each key means one thing for every method. Least squares leaves out the empty bins;
+    // the likelihood fits take every bin (Poisson) or every sample (unbinned), have no
+    // SSR, R² or s², say why, and count their own parameters in dof and the criteria.
+    EXPECT_EQ(j["points"].get<int>() + j["points_left_out"].get<int>(), 500);
+    EXPECT_GT(j["points_left_out"].get<int>(), 0);
+    EXPECT_EQ(j["dof"].get<int>(), j["points"].get<int>() - 4);
+    EXPECT_TRUE(j["not_available"].is_null());
+    EXPECT_TRUE(j["ssr"].is_number());
+    struct Likelihood {
+        const Json& report;
+        int points;
+        int fitted;
+    } likelihoods[] = {{p, 500, 4}, {u, 4000, 3}};
+    for (const Likelihood& l : likelihoods) {
+        const Json& r = l.report;
+        EXPECT_EQ(r["points"], l.points) << r["method"];
+        EXPECT_EQ(r["points_left_out"], 0);
+        EXPECT_EQ(r["dof"], l.points - l.fitted);
+        EXPECT_TRUE(r["ssr"].is_null());
+        EXPECT_TRUE(r["reduced_chi_square"].is_null());
+        EXPECT_TRUE(r["r_squared"].is_null());
+        EXPECT_EQ(r["not_available"], "least_squares_only");
+        EXPECT_EQ(r["termination"], "converged");
+        EXPECT_LE(r["gradient"].get<double>(), kStationaryGradient);
+        EXPECT_GT(r["evaluations"].get<int>(), r["iterations"].get<int>());
+        const double logL = r["log_likelihood"].get<double>();
+        EXPECT_DOUBLE_EQ(r["aic"].get<double>(), 2.0 * l.fitted - 2.0 * logL);
+        EXPECT_DOUBLE_EQ(r["bic"].get<double>(), l.fitted * std::log(l.points) - 2.0 * logL);
+        const Json& errors = r["standard_errors"];
+        EXPECT_DOUBLE_EQ(r["covariance"][2][2].get<double>(),
+                         errors["c"].get<double>() * errors["c"].get<double>());
+    }
+
     ToolRun whole = RunFitTool(dir,
                                {"-l", "pairs", "-i", "auto", "--method", "poisson", "-q", counts});
     EXPECT_NE(whole.exitCode, 2) << whole.err;
@@ -343,6 +420,56 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
         EXPECT_EQ(r["outcome"], "refused");
         EXPECT_TRUE(r["parameters"].is_null());
         EXPECT_EQ(run.err, "kurvalin-fit: " + r["message"].get<std::string>() + "\n");
+    }
+}
+
+// A likelihood fit that can take no step, or that ends where its curve has no peak, has
+// not converged: it ends as a failure with its own reason, whatever its per-cent changes.
+TEST(KurvalinFitReport, LikelihoodFitsSucceedOnlyAtAnOptimum)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        const double x = 0.1 * i;
+        const double y = std::round(50.0 * std::exp(-(x - 5.0) * (x - 5.0) / (2.0 * 0.64)) + 5.0);
+        text += Shortest(x) + " " + Shortest(y) + "\n";
+    }
+    const std::string data = dir.Write("peak5.txt", text);
+    const struct {
+        const char* start;
+        const char* termination;
+        const char* message;
+    } cases[] = {
+        // The peak far outside the data: only d can move, and a, b, c stay as they were.
+        {"40,1,100,3", "no_peak",
+         "データの中にピークのある曲線になりませんでした。\n"
+         "初期値を変えるか、ピークのあるデータか確かめてください。"},
+        // A width of 1e-110: no step lowers −log L, far from its optimum.
+        {"40,1e-110,5,3", "stalled",
+         "計算が進まなくなりました。最適な値ではありません。\n初期値を変えてください。"},
+        // The default start wanders off to a width of 10⁵ that no per-cent rule stops.
+        {"1,1,0,0", "no_peak",
+         "データの中にピークのある曲線になりませんでした。\n"
+         "初期値を変えるか、ピークのあるデータか確かめてください。"},
+        // From the data: a true optimum.
+        {"auto", "converged", nullptr},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = RunFitTool(
+            dir, {"-l", "pairs", "--method", "poisson", "-i", c.start, "--report", "-", data});
+        const Json j = Json::parse(run.out);
+        EXPECT_EQ(j["termination"], c.termination) << c.start;
+        if (c.message == nullptr) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(j["outcome"], "converged");
+            EXPECT_LE(j["gradient"].get<double>(), kStationaryGradient);
+            EXPECT_NEAR(j["parameters"]["c"].get<double>(), 5.0, 1e-3);
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << c.start;
+            EXPECT_EQ(j["outcome"], "diverged") << c.start;
+            EXPECT_EQ(j["message"], c.message) << c.start;
+            EXPECT_EQ(run.err, std::string("kurvalin-fit: ") + c.message + "\n");
+        }
     }
 }
 

@@ -421,8 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyPairsByAnOddX", kFormatPairs, Repeat("1 2\n", kPointLimit) + "5",
                     Status::TooMuch(kPointLimit)},
         // Good samples, but no histogram of that many bins: refused before any is kept.
-        RefusedCase{"TooFewBins", kFormatSamples, "1\n2\n3\n", Status::Error(StatusCode::CountFailed),
-                    kMinBinCount - 1},
+        RefusedCase{"TooFewBins", kFormatSamples, "1\n2\n3\n",
+                    Status::Error(StatusCode::CountFailed), kMinBinCount - 1},
         RefusedCase{"TooManyBins", kFormatSamples, "1\n2\n3\n",
                     Status::Error(StatusCode::CountFailed), kMaxBinCount + 1}),
     RefusedName);

@@ -87,7 +87,7 @@ TEST_P(MethodReference, OptimumAndErrorsMatchAnIndependentMinimisation)
     ws->m_initParam = EstimateStart(*ws);
     ws->m_convPercent = 1e-9;
     Status status;
-    MethodResult result;
+    FitSummary result;
     Fit(*ws, c.method, status, result);
     ASSERT_TRUE(status.ok()) << MessageText(status);
     ASSERT_TRUE(result.m_statistics.m_uncertainty.has_value());
@@ -105,13 +105,21 @@ TEST_P(MethodReference, OptimumAndErrorsMatchAnIndependentMinimisation)
         EXPECT_NEAR(*result.m_fraction, want.at("fraction"), 1e-6 * want.at("fraction"));
         EXPECT_NEAR(*result.m_fractionError, want.at("fraction_error"),
                     1e-4 * want.at("fraction_error"));
-        EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, c.bins - 3);
+        // The samples enter the objective; three parameters are fitted.
+        EXPECT_EQ(result.m_statistics.m_pointCount, ws->m_rawCount);
+        EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, ws->m_rawCount - 3);
     } else {
         EXPECT_FALSE(result.m_fraction.has_value());
+        EXPECT_EQ(result.m_statistics.m_pointCount, ws->m_pointCount);
         EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, ws->m_pointCount - 4);
     }
-    EXPECT_EQ(result.m_statistics.m_pointCount, ws->m_pointCount);
+    EXPECT_EQ(result.m_termination, FitTermination::Converged);
+    EXPECT_LE(*result.m_statistics.m_gradient, kStationaryGradient);
+    // Least squares' own figures are not the likelihood fit's.
+    EXPECT_FALSE(result.m_statistics.m_sumOfSquares.has_value());
     EXPECT_FALSE(result.m_statistics.m_residualVariance.has_value());
+    EXPECT_FALSE(result.m_statistics.m_rSquared.has_value());
+    EXPECT_EQ(result.m_pointsLeftOut, 0);
 }
 
 std::string ReferenceName(const testing::TestParamInfo<ReferenceCase>& info)
@@ -140,7 +148,7 @@ TEST(RunMethodFit, LeastSquaresIsRunFitBitForBit)
         std::vector<std::string> expected;
         const Status plain = RunFit(*twin, [&](const std::string& t) { expected.push_back(t); });
         Status status;
-        MethodResult result;
+        FitSummary result;
         std::vector<std::string> texts = Fit(*ws, FitMethod::LeastSquares, status, result);
         EXPECT_EQ(status, plain);
         EXPECT_EQ(texts, expected);
@@ -149,7 +157,7 @@ TEST(RunMethodFit, LeastSquaresIsRunFitBitForBit)
         EXPECT_FALSE(result.m_deviance.has_value());
         const FitStatistics st = ComputeFitStatistics(*twin, twin->m_param);
         EXPECT_EQ(result.m_statistics.m_pointCount, st.m_pointCount);
-        EXPECT_EQ(Bits(result.m_statistics.m_sumOfSquares), Bits(st.m_sumOfSquares));
+        EXPECT_EQ(Bits(*result.m_statistics.m_sumOfSquares), Bits(*st.m_sumOfSquares));
     }
 }
 
@@ -157,7 +165,7 @@ TEST(FitCurveByMethod, MarksTheCurveDoneOnSuccessOnly)
 {
     auto ws = DrawnSamples(1000, 100, 11);
     ws->m_initParam = {30.0, 2.0, 4.0, 1.0};
-    MethodResult result;
+    FitSummary result;
     ws->m_iterLimit = 1;
     EXPECT_EQ(FitCurveByMethod(*ws, FitMethod::Poisson, FitProgress(), result).code(),
               StatusCode::LimitReached);
@@ -172,7 +180,7 @@ TEST(RunMethodFit, PoissonWithoutPointsDiverges)
     auto ws = std::make_unique<FitWorkspace>();
     ws->m_fileFormat = kFormatPairs;
     Status status;
-    MethodResult result;
+    FitSummary result;
     EXPECT_TRUE(Fit(*ws, FitMethod::Poisson, status, result).empty());
     EXPECT_EQ(status.code(), StatusCode::Diverged);
 }
@@ -221,7 +229,7 @@ TEST_P(Refusal, FitsNothing)
     ws->m_param = {7.0, 7.0, 7.0, 7.0};
     ws->m_initParam = {5.0, 1.0, 2.0, 1.0};
     Status status;
-    MethodResult result;
+    FitSummary result;
     std::vector<std::string> texts = Fit(*ws, c.method, status, result);
     EXPECT_EQ(status.code(), c.code);
     EXPECT_TRUE(texts.empty());
@@ -272,7 +280,7 @@ TEST_P(StoppingRule, StopsAtTheFirstIterationBelowThePercentage)
     ws->m_initParam = {30.0, 2.0, 4.0, 1.0};
     ws->m_convPercent = 0.5;
     Status status;
-    MethodResult result;
+    FitSummary result;
     std::vector<std::string> texts = Fit(*ws, GetParam(), status, result);
     ASSERT_TRUE(status.ok()) << MessageText(status);
     ASSERT_GE(texts.size(), 2u);
@@ -293,7 +301,7 @@ TEST_P(StoppingRule, LimitEndsTheFit)
     ws->m_initParam = {30.0, 2.0, 4.0, 1.0};
     ws->m_iterLimit = 1;
     Status status;
-    MethodResult result;
+    FitSummary result;
     EXPECT_EQ(Fit(*ws, GetParam(), status, result).size(), 1u);
     EXPECT_EQ(status.code(), StatusCode::LimitReached);
     ws->m_iterLimit = 0;
@@ -306,7 +314,7 @@ TEST_P(StoppingRule, StartWithoutLikelihoodDiverges)
     auto ws = DrawnSamples(1000, 100, 11);
     ws->m_initParam = {30.0, 0.0, 4.0, 1.0};
     Status status;
-    MethodResult result;
+    FitSummary result;
     EXPECT_EQ(Fit(*ws, GetParam(), status, result).size(), 0u);
     EXPECT_EQ(status.code(), StatusCode::Diverged);
     EXPECT_EQ(result.m_statistics.m_unavailable, StatsUnavailable::NotFinite);
@@ -317,6 +325,37 @@ INSTANTIATE_TEST_SUITE_P(Methods, StoppingRule,
                          [](const testing::TestParamInfo<FitMethod>& info) {
                              return std::string(FitMethodKey(info.param));
                          });
+
+// ---- A likelihood fit succeeds only at a maximum ----
+
+// From the default start the Newton steps of the likelihood fits are cut down by halving
+// until a per-cent rule holds anywhere; such points are not optima, and the fit must not
+// call them converged. Every success here is a maximum: a small scaled gradient and a
+// Hessian that gives standard errors.
+TEST(LikelihoodFit, SucceedsOnlyAtAMaximum)
+{
+    int successes = 0, failures = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        for (FitMethod method : {FitMethod::Poisson, FitMethod::Unbinned}) {
+            auto ws = DrawnSamples(1000, 100, seed);
+            Status status;
+            FitSummary result;
+            Fit(*ws, method, status, result);
+            ASSERT_TRUE(result.m_termination.has_value());
+            EXPECT_EQ(status, StatusOfTermination(*result.m_termination));
+            if (!status.ok()) {
+                ++failures;
+                continue;
+            }
+            ++successes;
+            EXPECT_LE(*result.m_statistics.m_gradient, kStationaryGradient) << seed;
+            EXPECT_TRUE(result.m_statistics.m_uncertainty.has_value()) << seed;
+        }
+    }
+    // Both kinds occur, so the test sees both sides of the rule.
+    EXPECT_GT(successes, 0);
+    EXPECT_GT(failures, 0);
+}
 
 // ---- Awkward data ends as any fit ends, within the limit ----
 
@@ -342,14 +381,16 @@ TEST_P(Awkward, EndsWithinTheLimit)
     ws->m_initParam = c.init;
     ws->m_iterLimit = 50;
     Status status;
-    MethodResult result;
+    FitSummary result;
     std::vector<std::string> texts = Fit(*ws, c.method, status, result);
     EXPECT_LE(texts.size(), 50u);
-    EXPECT_TRUE(status.ok() || status.code() == StatusCode::LimitReached ||
-                status.code() == StatusCode::Diverged)
-        << MessageText(status);
+    ASSERT_TRUE(result.m_termination.has_value());
+    EXPECT_EQ(status, StatusOfTermination(*result.m_termination)) << MessageText(status);
+    // A success is an optimum with a peak inside the data, nothing less.
     if (status.ok()) {
         for (double v : ws->m_param) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LE(*result.m_statistics.m_gradient, kStationaryGradient);
+        EXPECT_LE(std::fabs(ws->m_param[1]), ws->m_xRange);
     }
 }
 
@@ -390,7 +431,26 @@ INSTANTIATE_TEST_SUITE_P(
         AwkwardCase{"TinyWidthUnbinned",
                     FitMethod::Unbinned,
                     Repeat({1.0, 1.0 + 1e-12}, 5),
-                    {1.0, 1e-13, 1.0, 1.0}}),
+                    {1.0, 1e-13, 1.0, 1.0}},
+        // Samples over the whole range of the doubles, and an outlier near the largest:
+        // neither may come back converged with the start unchanged or a parameter that
+        // is not finite.
+        AwkwardCase{"SpanOfTheDoublesPoisson",
+                    FitMethod::Poisson,
+                    {1e-300, 1e-200, 1e-100, 1e-10, 1.0, 1e10, 1e100, 1e200, 1e300},
+                    {1.0, 1.0, 0.0, 0.0}},
+        AwkwardCase{"SpanOfTheDoublesUnbinned",
+                    FitMethod::Unbinned,
+                    {1e-300, 1e-200, 1e-100, 1e-10, 1.0, 1e10, 1e100, 1e200, 1e300},
+                    {1.0, 1.0, 0.0, 0.0}},
+        AwkwardCase{"OutlierNearTheLargestDoublePoisson",
+                    FitMethod::Poisson,
+                    {4.0, 4.5, 5.0, 5.0, 5.5, 6.0, 1.7e308},
+                    {3.0, 1.0, 5.0, 0.0}},
+        AwkwardCase{"OutlierNearTheLargestDoubleUnbinned",
+                    FitMethod::Unbinned,
+                    {4.0, 4.5, 5.0, 5.0, 5.5, 6.0, 1.7e308},
+                    {3.0, 1.0, 5.0, 0.0}}),
     [](const testing::TestParamInfo<AwkwardCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -255,11 +255,12 @@ std::string CaseFile(const FitWorkspace& ws, const GaussParams& p, const FitStat
     out += "param " + Hex(p[0]) + " " + Hex(p[1]) + " " + Hex(p[2]) + " " + Hex(p[3]) + "\n";
     out += "n " + std::to_string(st.m_pointCount) + "\n";
     out += "dof " + std::to_string(st.m_degreesOfFreedom) + "\n";
-    out += "ssr " + Hex(st.m_sumOfSquares) + "\n";
+    out += "ssr " + Hex(*st.m_sumOfSquares) + "\n";
     if (st.m_residualVariance) out += "s2 " + Hex(*st.m_residualVariance) + "\n";
     if (st.m_rSquared) out += "r2 " + Hex(*st.m_rSquared) + "\n";
     out += "fwhm " + Hex(st.m_fwhm) + "\n";
     out += "area " + Hex(st.m_area) + "\n";
+    if (st.m_gradient) out += "gradient " + Hex(*st.m_gradient) + "\n";
     out += "unavailable ";
     out += st.m_unavailable ? StatsUnavailableKey(*st.m_unavailable) : "none";
     out += "\n";

@@ -23,7 +23,7 @@ inline std::uint64_t Bits(double value)
 }
 
 inline std::vector<std::string> Fit(FitWorkspace& ws, FitMethod method, Status& status,
-                                    MethodResult& result)
+                                    FitSummary& result)
 {
     std::vector<std::string> texts;
     status = RunMethodFit(

@@ -31,7 +31,7 @@ TEST(PoissonFit, TakesWholeCountsHoweverWritten)
         ASSERT_TRUE(ReadPairFile(*ws, path).ok());
         ws->m_initParam = {8.0, 0.8, 3.0, 2.0};
         Status status;
-        MethodResult result;
+        FitSummary result;
         Fit(*ws, FitMethod::Poisson, status, result);
         if (path == whole) {
             EXPECT_TRUE(status.ok()) << MessageText(status);
@@ -69,7 +69,7 @@ TEST(PoissonFit, LiftsAStartBelowZero)
     auto ws = DrawnSamples(1000, 100, 5);
     ws->m_initParam = {30.0, 1.0, 5.0, -3.0};
     Status status;
-    MethodResult result;
+    FitSummary result;
     Fit(*ws, FitMethod::Poisson, status, result);
     EXPECT_TRUE(status.ok()) << MessageText(status);
     EXPECT_NEAR(ws->m_param[2], 5.0, 0.2);

@@ -28,7 +28,7 @@ TEST(UnbinnedFit, HeightAndBaselineScaleWithTheBinWidth)
     fine->m_binCount = 200;
     ASSERT_EQ(CountHistogram(*fine), 1);
     fine->m_initParam = {15.0, 1.2, 4.8, 5.0};  // the same curve over bins 4 times narrower
-    MethodResult r1, r2;
+    FitSummary r1, r2;
     Status s1, s2;
     std::vector<std::string> t1 = Fit(*coarse, FitMethod::Unbinned, s1, r1);
     std::vector<std::string> t2 = Fit(*fine, FitMethod::Unbinned, s2, r2);

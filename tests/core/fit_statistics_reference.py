@@ -8,10 +8,10 @@ Usage: fit_statistics_reference.py TOLERANCE FILE...
 Each FILE, as FitStatisticsTest writes it (doubles as C99 hexadecimal floats):
     point X Y            one line per point of the workspace, y = 0 included
     param A B C D
-    n N / dof N / ssr V / s2 V / r2 V / fwhm V / area V
+    n N / dof N / ssr V / s2 V / r2 V / fwhm V / area V / gradient V
     unavailable KEY      or "none"
     se K V / fwhm_error V / area_error V / cov J K V / corr J K V   when available
-Missing s2 or r2 lines mean the C++ side reported them absent.
+Missing s2, r2 or gradient lines mean the C++ side reported them absent.
 
 For every file it prints the worst relative error of each quantity and checks:
   - every value within TOLERANCE (relative) of the exact one. An off-diagonal covariance
@@ -21,6 +21,10 @@ For every file it prints the worst relative error of each quantity and checks:
     exact value is a difference of sums far larger than itself and no computation from
     double data and a double exp could give it to a relative 1e-9. The log shows the
     plain relative error of those entries as "(plain)", for information;
+  - the scaled gradient max_k |J_k^T r| sqrt((J^T J)^-1_kk) / s where the covariance is
+    available, to TOLERANCE relative to the larger of itself and 1000: at an optimum it
+    is a difference of sums of products of residuals formed in double, good to about
+    1e-16 |y| / s each, which a nearly noiseless fit makes 1e-8 and more;
   - s2 absent exactly when n <= 4, r2 absent exactly when sum (y - mean)^2 = 0;
   - the reason: not_finite when a parameter (or the model at a point) is not finite,
     too_few_points when n <= 4, singular only where the exact normal matrix, scaled to
@@ -139,6 +143,7 @@ def check(path, tolerance):
 
     N = mpmath.matrix(4, 4)
     ssr = mpf(0)
+    g = [mpf(0)] * 4
     for x, y in used:
         dx = mpf(x) - c
         e = mpmath.exp(-dx * dx / (2 * b * b))
@@ -146,6 +151,7 @@ def check(path, tolerance):
         ssr += r * r
         J = [e, a * e * dx * dx / b ** 3, a * e * dx / b ** 2, mpf(1)]
         for j in range(4):
+            g[j] += J[j] * r
             for k in range(4):
                 N[j, k] += J[j] * J[k]
     compare("ssr", case["ssr"], ssr)
@@ -188,6 +194,12 @@ def check(path, tolerance):
     area_variance = 2 * mpmath.pi * (b * b * cov[0, 0] + 2 * a * b * cov[0, 1]
                                      + a * a * cov[1, 1])
     compare("area_error", case["area_error"], mpmath.sqrt(area_variance))
+    expect("gradient" in case, "gradient missing where the covariance is available")
+    if "gradient" in case:
+        s = mpmath.sqrt(s2)
+        exact = max(abs(g[k]) * mpmath.sqrt(inverse[k, k]) / s if ssr > 0 else mpf(0)
+                    for k in range(4))
+        compare("gradient", case["gradient"], exact, 1000)
     return failures, errors
 
 

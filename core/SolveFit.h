@@ -1,0 +1,32 @@
+// The one entry through which the window and kurvalin-fit fit the workspace: the start
+// (typed, or estimated from the points), the method's fit, and the summary of it all.
+#pragma once
+
+#include "FitMethod.h"
+#include "FitSummary.h"
+#include "FitWorkspace.h"
+#include "GaussFit.h"
+#include "StartEstimate.h"
+
+#include <memory>
+
+struct FitRequest {
+    FitMethod method = FitMethod::LeastSquares;
+    // m_initParam is first replaced by the estimate from the points (StartEstimator).
+    bool estimateStart = false;
+};
+
+// The working memory of one thread of fits, made once and used fit after fit: the
+// least-squares fit's tables and the estimate's scratch space.
+struct FitScratch {
+    FitScratch();
+    std::unique_ptr<FitTables> tables;
+    StartEstimator estimator;
+};
+
+// Fits as `request` says, from m_initParam or the estimate (which then stays in
+// m_initParam), writing m_param, m_fitDone = 1 on success (FitCurveByMethod) and nothing
+// else in the workspace. The summary's m_status is the fit's status (RunMethodFit); its
+// evaluations include the estimate's.
+FitSummary SolveFit(FitWorkspace& ws, const FitRequest& request, const FitProgress& progress,
+                    FitScratch& scratch);
