@@ -54,3 +54,20 @@ std::string NotAvailableText(StatsUnavailable reason)
     }
     return std::string();
 }
+
+std::string TerminationText(FitTermination termination)
+{
+    switch (termination) {
+    case FitTermination::Converged:
+        return "収束";
+    case FitTermination::Limit:
+        return "計算限界";
+    case FitTermination::Diverged:
+        return "発散";
+    case FitTermination::Stalled:
+        return "進めなくなった";
+    case FitTermination::NoPeak:
+        return "ピークなし";
+    }
+    return std::string();
+}

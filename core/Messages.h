@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FitStatistics.h"
+#include "FitSummary.h"
 #include "Status.h"
 
 #include <string>
@@ -13,3 +14,6 @@ std::string MessageText(const Status& status);
 // Why a fit's statistics have no standard errors (UTF-8): a short phrase without a
 // closing "。", to stand after a colon or in parentheses in a report.
 std::string NotAvailableText(StatsUnavailable reason);
+
+// Why a fit stopped, in a word or two (UTF-8), for a table.
+std::string TerminationText(FitTermination termination);

@@ -164,6 +164,8 @@ DialogTemplate BuildFitDetails()
         const int y = 86 + kRow * row;
         t.controls.push_back(label(IDC_STATIC, kDetailsStatRows[row], 7, y, 60));
         t.controls.push_back(label(IDC_DETAIL_STAT + row, "", 70, y, 92));
+        t.controls.push_back(label(IDC_STATIC, kDetailsFitRows[row], 180, y, 70));
+        t.controls.push_back(label(IDC_DETAIL_FIT + row, "", 252, y, 92));
     }
     t.controls.push_back(label(IDC_DETAIL_REASON, "", 7, 150, 337));
     t.controls.push_back(label(IDC_STATIC, kDetailsCorrelationHeader, 7, 166, 60));

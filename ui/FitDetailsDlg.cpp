@@ -16,6 +16,7 @@ struct DetailCells {
     std::string value[6];
     std::string error[6];
     std::string stat[6];
+    std::string fit[6];
     std::string reason;  // empty when the standard errors are there
     std::string correlation[4][4];
 };
@@ -48,6 +49,15 @@ DetailCells Cells(const RunRecord& record)
     cells.stat[3] = Cell(stats.m_rSquared);
     cells.stat[4] = ExchangeText(stats.m_pointCount);
     cells.stat[5] = ExchangeText(record.iterations);
+
+    cells.fit[0] = record.termination ? TerminationText(*record.termination)
+                                      : std::string(kDetailsNotAvailable);
+    cells.fit[1] = Cell(stats.m_gradient);
+    cells.fit[2] = std::to_string(record.evaluations);
+    cells.fit[3] = Cell(record.aic);
+    cells.fit[4] = Cell(record.bic);
+    cells.fit[5] = record.pointsLeftOut ? ExchangeText(*record.pointsLeftOut)
+                                        : std::string(kDetailsNotAvailable);
 
     if (stats.m_unavailable) {
         cells.reason = kDetailsReasonPrefix + NotAvailableText(*stats.m_unavailable);
@@ -96,6 +106,7 @@ bool CFitDetailsDlg::OnInitDialog()
         show(IDC_DETAIL_VALUE + row, cells.value[row], rowName + " " + kDetailsValueHeader);
         show(IDC_DETAIL_ERROR + row, cells.error[row], rowName + " " + kDetailsErrorHeader);
         show(IDC_DETAIL_STAT + row, cells.stat[row], kDetailsStatRows[row]);
+        show(IDC_DETAIL_FIT + row, cells.fit[row], kDetailsFitRows[row]);
     }
     // The reason is named by its own text; without one the line is left out, not read as
     // a nameless empty label.
@@ -121,6 +132,9 @@ std::string CFitDetailsDlg::TableText(const RunRecord& record)
     }
     for (int row = 0; row < 6; ++row) {
         text += std::string(kDetailsStatRows[row]) + "\t" + cells.stat[row] + "\n";
+    }
+    for (int row = 0; row < 6; ++row) {
+        text += std::string(kDetailsFitRows[row]) + "\t" + cells.fit[row] + "\n";
     }
     if (!cells.reason.empty()) text += cells.reason + "\n";
     text += kDetailsCorrelationHeader;

@@ -52,6 +52,10 @@ constexpr const char* kDetailsCaption = "フィットの詳細";
 constexpr const char* kDetailsParamRows[6] = {"a", "b", "c", "d", "FWHM", "面積"};
 constexpr const char* kDetailsStatRows[6] = {"残差平方和 SSR", "残差分散 s²",  "自由度",
                                              "決定係数 R²",    "使った点の数", "計算回数"};
+// How the fit ended, beside the statistics: why it stopped, its scaled gradient, what it
+// cost, the information criteria and the points least squares leaves out.
+constexpr const char* kDetailsFitRows[6] = {"終了の理由", "尺度つき勾配", "モデルの評価回数",
+                                            "AIC",        "BIC",          "除いた点 (y = 0)"};
 constexpr const char* kDetailsValueHeader = "値";
 constexpr const char* kDetailsErrorHeader = "標準誤差";
 constexpr const char* kDetailsCorrelationHeader = "相関行列";

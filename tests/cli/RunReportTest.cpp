@@ -1,6 +1,7 @@
 // The report of a run: as a document scripts parse, and as kurvalin-fit writes it.
 #include "RunReport.h"
 
+#include "Messages.h"
 #include "SolveFit.h"
 #include "ToolRun.h"
 
@@ -260,6 +261,35 @@ TEST(RunReport, TsvRowMatchesItsHeader)
               Shortest(record.statistics->m_uncertainty->m_covariance[0][1]));
     EXPECT_EQ(column("correlation_c_d"),
               Shortest(record.statistics->m_uncertainty->m_correlation[2][3]));
+}
+
+// The README and the help page name every key of the report, and the help page every
+// termination reason and every message a fit can end with.
+TEST(ReportDocuments, NameEveryKeyReasonAndMessage)
+{
+    const std::string readme = ReadWholeFile(KURVALIN_SOURCE_DIR "/README.md");
+    const std::string help = ReadWholeFile(KURVALIN_SOURCE_DIR "/help/helpindex.htm");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(help.empty());
+    const nlohmann::ordered_json keys = nlohmann::ordered_json::parse(ReportJson(RunRecord(), -1));
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        EXPECT_NE(readme.find("`" + it.key() + "`"), std::string::npos) << it.key();
+        EXPECT_NE(help.find("<code>" + it.key() + "</code>"), std::string::npos) << it.key();
+    }
+    for (FitTermination t :
+         {FitTermination::Converged, FitTermination::Limit, FitTermination::Diverged,
+          FitTermination::Stalled, FitTermination::NoPeak}) {
+        const std::string key = FitTerminationKey(t);
+        EXPECT_NE(help.find("<code>" + key + "</code>（" + TerminationText(t) + "）"),
+                  std::string::npos)
+            << key;
+        EXPECT_NE(readme.find("`" + key + "`"), std::string::npos) << key;
+        if (t != FitTermination::Converged) {
+            const std::string message = MessageText(StatusOfTermination(t));
+            EXPECT_NE(help.find("<span class=\"msg\">" + message + "</span>"), std::string::npos)
+                << message;
+        }
+    }
 }
 
 // ------------------------------------------------------------- kurvalin-fit --report

@@ -132,6 +132,16 @@ TEST_F(FitDetailsTest, EstimateStopsAtARejectedField)
     EXPECT_EQ(Text(IDC_INIT_B), "x");
 }
 
+// The evaluations as the copied table shows them.
+std::string ReadDetailsEvaluations(const std::string& table)
+{
+    const std::string key = std::string("\n") + kDetailsFitRows[2] + "\t";
+    const std::size_t at = table.find(key);
+    if (at == std::string::npos) return "(none)";
+    const std::size_t from = at + key.size();
+    return table.substr(from, table.find('\n', from) - from);
+}
+
 TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
 {
     OpenPairs();
@@ -153,6 +163,12 @@ TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
         EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_STAT + 2), "96");
         EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_CORRELATION + 5), "1");
         EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_REASON), "");
+        // How the fit ended: the reason, and the points left out (none of the pairs).
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_FIT + 0), "収束");
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_FIT + 1).toStdString(),
+                  ExchangeText(*stats.m_gradient));
+        EXPECT_EQ(details.GetDlgItemText(IDC_DETAIL_FIT + 5), "0");
+        EXPECT_EQ(details.GetDlgItem(IDC_DETAIL_FIT + 3)->accessibleName(), "AIC");
         EXPECT_EQ(details.GetDlgItem(IDC_DETAIL_ERROR + 1)->accessibleName(), "b 標準誤差");
         Click(details, IDC_DETAILS_COPY);
         Click(details, IDC_DETAILS_SAVE);
@@ -169,7 +185,8 @@ TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
         << table;
     EXPECT_NE(table.find("\n自由度\t96\n"), std::string::npos);
     EXPECT_NE(table.find("\n相関行列\ta\tb\tc\td\na\t1\t"), std::string::npos);
-    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6 + 1 + 6 + 1 + 4);
+    EXPECT_NE(table.find("\n終了の理由\t収束\n"), std::string::npos);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6 + 1 + 6 + 6 + 1 + 4);
 
     const nlohmann::json j = nlohmann::json::parse(ReadWholeFile(report));
     EXPECT_EQ(j["file"], "pairs.txt");
@@ -177,6 +194,10 @@ TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
     EXPECT_EQ(j["start_estimated"], true);
     EXPECT_EQ(j["parameters"]["a"].get<double>(), ws.m_param[0]);
     EXPECT_EQ(j["points"], 100);
+    EXPECT_EQ(j["termination"], "converged");
+    // The fit's evaluations (one an iteration, one for the end) and the estimate's.
+    EXPECT_GT(j["evaluations"].get<int>(), j["iterations"].get<int>() + 1);
+    EXPECT_EQ(std::to_string(j["evaluations"].get<int>()), ReadDetailsEvaluations(table));
 }
 
 // What the accessibility bus gets of a control: its name and its description.
