@@ -184,6 +184,39 @@ def fit_seeds():
     ]
 
 
+def likelihood_seeds():
+    def poisson(limit, threshold, init, points):
+        out = bytes([(limit + 2) << 1, 0]) + raw_double(threshold)
+        out += b"".join(raw_double(v) for v in init)
+        out += b"".join(raw_double(x) + bytes([y]) for x, y in points)
+        return out
+
+    def unbinned(limit, bins, threshold, init, samples):
+        out = bytes([((limit + 2) << 1) | 1, bins]) + raw_double(threshold)
+        out += b"".join(raw_double(v) for v in init)
+        out += b"".join(raw_double(v) for v in samples)
+        return out
+
+    counts = [(0.1 * i, round(50 * math.exp(-((0.1 * i - 5) ** 2) / (2 * 0.8**2)) + 5))
+              for i in range(100)]
+    samples = [float(v) for v in read_example("samples.txt").split()][:400]
+    return [
+        poisson(13, 1.0, (40, 1, 5, 3), counts),
+        poisson(13, 1.0, (40, 1, 100, 3), counts),
+        poisson(13, 1.0, (40, 1e-110, 5, 3), counts),
+        poisson(13, 1.0, (1, 1, 0, 0), counts),
+        poisson(5, 1e-9, (50, 0.8, 5, 5), counts),
+        poisson(5, 1.0, (1, 1, 0, 0), [(x, 7) for x, _ in counts]),
+        poisson(5, 1.0, (1, 1, 0, 0), [(x, y | 0x80) for x, y in counts[:5]]),
+        unbinned(13, 30, 1.0, (30, 2, 12, 2), samples),
+        unbinned(13, 0, 1.0, (1, 1, 0, 0), samples),
+        unbinned(5, 0, 1e-9, (30, 2, 12, 2), samples[:50]),
+        unbinned(5, 0, 1.0, (1, 1, 0, 0), [1e-300, 1.0, 1e300, -1e300]),
+        unbinned(5, 0, 1.0, (3, 1, 5, 0), [4.0, 4.5, 5.0, 5.0, 5.5, 6.0, 1.7e308]),
+        unbinned(5, 0, 1.0, (1, 1, 0, 0), [2.0] * 10),
+    ]
+
+
 def format_seeds():
     values = [0.0, -0.0, 1.0, -1.0, 0.1, 1e23, 9.9999995e-5, 1e-4, 9.99999949999e-5, 999999.5,
               1.0000005, 0.5, 123456789.0, 2.0**60, 2.0**63 + 2.0**11, DBL_MAX, -DBL_MAX,
@@ -256,6 +289,7 @@ HARNESSES = {
     "DataFileReader": reader_seeds,
     "CountHistogram": histogram_seeds,
     "GaussFit": fit_seeds,
+    "LikelihoodFit": likelihood_seeds,
     "NumberFormat": format_seeds,
     "NumberText": text_seeds,
     "DrawGraph": draw_seeds,
