@@ -3,6 +3,22 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace {
+
+// The length of the name on a line of `length` bytes: without its line end, a line feed
+// or a carriage return and a line feed (a list written on Windows).
+std::size_t NameLength(const char* line, ssize_t length)
+{
+    std::size_t n = static_cast<std::size_t>(length);
+    if (n > 0 && line[n - 1] == '\n') {
+        --n;
+        if (n > 0 && line[n - 1] == '\r') --n;
+    }
+    return n;
+}
+
+}  // namespace
+
 FileList::FileList(std::vector<std::string> paths) : m_paths(std::move(paths))
 {
     m_total = static_cast<long long>(m_paths.size());
@@ -35,7 +51,7 @@ Status FileList::Open(const std::string& listPath)
     long long names = 0;
     ssize_t length;
     while ((length = getline(&m_line, &m_lineCapacity, m_list)) >= 0) {
-        if (!(length == 0 || (length == 1 && m_line[0] == '\n'))) ++names;
+        if (NameLength(m_line, length) > 0) ++names;
     }
     if (std::ferror(m_list) || fseeko(m_list, before, SEEK_SET) != 0) {
         return m_status = Status::Error(StatusCode::OpenFailed);
@@ -54,10 +70,13 @@ bool FileList::Next(std::string& path)
     if (m_list == nullptr || !m_status.ok()) return false;
     ssize_t length;
     while ((length = getline(&m_line, &m_lineCapacity, m_list)) >= 0) {
-        if (length > 0 && m_line[length - 1] == '\n') --length;
-        if (length == 0) continue;
-        path.assign(m_line, static_cast<std::size_t>(length));
+        const std::size_t name = NameLength(m_line, length);
+        if (name == 0) continue;
+        path.assign(m_line, name);
         ++m_given;
+        // More names than were counted: the list has grown since, and its length is
+        // known again only at its end.
+        if (m_total && m_given > *m_total) m_total.reset();
         return true;
     }
     if (std::ferror(m_list)) m_status = Status::Error(StatusCode::OpenFailed);

@@ -3,9 +3,11 @@
 //
 // The list is read as it is used, a line at a time, so a list of any length takes the
 // same memory and a pipe (find … | kurvalin-fit --files-from -) starts the fits at
-// once. A line is a name exactly as written, up to its line feed; empty lines are
-// skipped. The number of names is known at once when the list is a regular file (it is
-// counted first); from a pipe it is known when the list ends.
+// once. A line is a name exactly as written, up to its line end (a line feed, or a
+// carriage return and a line feed); empty lines are skipped. The number of names is
+// known at once when the list is a regular file (it is counted first), until more names
+// come than were counted (a list that grows while it is read); from a pipe, and then, it
+// is known when the list ends.
 #pragma once
 
 #include "Status.h"

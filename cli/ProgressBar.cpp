@@ -32,7 +32,9 @@ std::string ProgressBarText(long long done, std::optional<long long> total, doub
         rateText = "  " + std::string(digits, end.ptr) + " ファイル/秒";
     }
 
-    if (!total) return std::to_string(done) + " ファイル" + rateText;
+    // More done than the total says (a list that grew while it was read): the total is
+    // not known after all.
+    if (!total || done > *total) return std::to_string(done) + " ファイル" + rateText;
     const long long all = *total;
     const double share = all > 0 ? static_cast<double>(done) / static_cast<double>(all) : 1.0;
     const int filled = static_cast<int>(share * kBarWidth);

@@ -2,8 +2,9 @@
 // the time left, redrawn in place on one line of a terminal.
 //
 // ProgressBarText is the line itself, a pure function of the counts and the time. The
-// total is unknown while a list from a pipe is still being read: then the bar shows
-// the files done and the rate, and no share or time left. ProgressBar draws the line
+// total is unknown while a list from a pipe is still being read, or when more files are
+// done than it says (a list that grew): then the bar shows the files done and the rate,
+// and no share or time left. ProgressBar draws the line
 // at most ten times a second, and only when it is enabled (kurvalin-fit enables it when
 // standard error is a terminal and --no-progress is not given); Clear takes the line
 // away so that a message can be printed, and the next Update draws it again.

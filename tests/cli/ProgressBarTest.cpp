@@ -39,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "[####################] 100%  1000/1000 ファイル  16.3 ファイル/秒  経過 0:01:02"},
         BarCase{"TotalNotYetKnown", 1234, std::nullopt, 2.0, "1234 ファイル  617.0 ファイル/秒"},
         BarCase{"NothingToDo", 0, 0, 0.5,
-                "[####################] 100%  0/0 ファイル  経過 0:00:01"}),
+                "[####################] 100%  0/0 ファイル  経過 0:00:01"},
+        // A list that grew after it was counted: no bar of a negative width.
+        BarCase{"MoreDoneThanTheTotal", 1300, 1000, 2.0, "1300 ファイル  650.0 ファイル/秒"}),
     [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
 
 // Disabled, it writes nothing at all; enabled, it redraws in place and ends the line.
