@@ -4,6 +4,7 @@
 #include "FileList.h"
 #include "Messages.h"
 #include "OrderedWork.h"
+#include "OutputGuard.h"
 #include "OutputNames.h"
 #include "ProgressBar.h"
 #include "ReplacingWriter.h"
@@ -46,7 +47,7 @@ bool MakeFolder(const std::string& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (std::filesystem::is_directory(folder, error)) return true;
-    Complain(folder + ": フォルダーを作れませんでした");
+    Complain(ShownName(folder) + ": フォルダーを作れませんでした");
     return false;
 }
 
@@ -76,23 +77,52 @@ int RunBatch(const FitOptions& options)
     // needs, well below the bound.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
+    if (!MakeOutputFolders(options)) return kExitTrouble;
+    const bool naming = !options.outputDir.empty() || !options.plotDir.empty();
+
+    // No output may overwrite a data file or another output. The data files known before
+    // the run (the command line's, and a list in a regular file, read through to count
+    // it) are looked at now, with the stems they will get; a list from a pipe's as they
+    // come.
+    OutputGuard guard(options);
+    std::string clash = guard.CheckFixed();
+    OutputNames foreseen;
+    const auto foresee = [&](const std::string& path) {
+        if (clash.empty())
+            clash = guard.CheckFile(path, naming ? foreseen.Next(path) : "", foreseen);
+    };
+    const bool guarding = guard.Guarding();
+    if (guarding) {
+        for (const std::string& path : options.dataPaths) foresee(path);
+    }
     FileList list(options.dataPaths);
     if (!options.filesFrom.empty()) {
-        const Status opened = list.Open(options.filesFrom);
+        const Status opened = list.Open(options.filesFrom,
+                                        guarding ? std::function<void(const std::string&)>(foresee)
+                                                 : std::function<void(const std::string&)>());
         if (!opened.ok()) {
-            Complain(options.filesFrom + ": " + MessageText(opened));
+            Complain(ShownName(options.filesFrom) + ": " + MessageText(opened));
             return kExitTrouble;
         }
     }
-    if (!MakeOutputFolders(options)) return kExitTrouble;
+    if (!clash.empty()) {
+        Complain(clash);
+        return kExitTrouble;
+    }
+    // The names looked at already; those after them (a list from a pipe, or names added
+    // to a list after it was counted) are looked at as they come.
+    const long long foreseenCount = list.Total().value_or(
+        static_cast<long long>(options.dataPaths.size()));
+    long long taken = 0;
 
     const bool tsv = options.reportFormat == FitOptions::ReportFormat::Tsv;
+    const bool reportToStdout = options.reportPath == "-";
     ReplacingWriter report;
     const bool reporting = !options.reportPath.empty();
     if (reporting) {
         const Status opened = report.Open(options.reportPath);
         if (!opened.ok()) {
-            Complain(options.reportPath + ": " + MessageText(opened));
+            Complain(ReportFailureText(options.reportPath, opened));
             return kExitTrouble;
         }
         if (tsv) report.Write(ReportTsvHeader());
@@ -102,7 +132,6 @@ int RunBatch(const FitOptions& options)
     // Each thread's working memory, made by the thread at its first file.
     std::vector<std::unique_ptr<FitWorker>> workers(static_cast<std::size_t>(jobs));
     OutputNames names;
-    const bool naming = !options.outputDir.empty() || !options.plotDir.empty();
     // The number of files as far as it is known (−1: not yet); read by the progress
     // bar while a thread reads the list.
     std::atomic<long long> total(list.Total().value_or(-1));
@@ -115,11 +144,17 @@ int RunBatch(const FitOptions& options)
     };
 
     const std::function<bool(BatchItem&)> next = [&](BatchItem& item) {
+        if (!clash.empty()) return false;
         const bool more = list.Next(item.path);
         total = list.Total().value_or(-1);
         if (!more) return false;
+        const std::string stem = naming ? names.Next(item.path) : std::string();
+        if (guarding && ++taken > foreseenCount) {
+            // A clash found now stops the run before anything of this file is written.
+            clash = guard.CheckFile(item.path, stem, names);
+            if (!clash.empty()) return false;
+        }
         if (naming) {
-            const std::string stem = names.Next(item.path);
             if (!options.outputDir.empty()) {
                 item.outputs.resultPath = JoinPath(options.outputDir, stem + ".result.txt");
             }
@@ -145,11 +180,18 @@ int RunBatch(const FitOptions& options)
         exitCode = std::max(exitCode, fit.exitCode);
         if (!fit.failures.empty()) {
             bar.Clear();
-            for (const Status& failure : fit.failures) {
-                Complain(fit.record.file + ": " + MessageText(failure));
+            for (const FileFailure& failure : fit.failures) {
+                // One line a failure, each naming its data file.
+                Complain(failure.step == FailureStep::ReadData
+                             ? FailureText(failure, true)
+                             : ShownName(fit.record.file) + ": " + FailureText(failure, true));
             }
         }
-        if (reporting) report.Write(result.reportLine);
+        if (reporting) {
+            // A record on the terminal never glues onto the bar.
+            if (reportToStdout) bar.Clear();
+            report.Write(result.reportLine);
+        }
     };
     const std::function<void()> tick = [&] { bar.Update(done, knownTotal()); };
 
@@ -160,13 +202,20 @@ int RunBatch(const FitOptions& options)
     bar.Finish(done, knownTotal());
 
     if (!list.status().ok()) {
-        Complain(options.filesFrom + ": " + MessageText(list.status()));
+        Complain(ShownName(options.filesFrom) + ": " + MessageText(list.status()));
         exitCode = kExitTrouble;
+    }
+    if (!clash.empty()) {
+        bar.Clear();
+        Complain(clash);
+        exitCode = kExitTrouble;
+        // The report could be the data file that clashed: it is not written.
+        return exitCode;
     }
     if (reporting) {
         const Status written = report.Commit();
         if (!written.ok()) {
-            Complain(options.reportPath + ": " + MessageText(written));
+            Complain(ReportFailureText(options.reportPath, written));
             exitCode = kExitTrouble;
         }
     }

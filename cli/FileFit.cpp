@@ -11,6 +11,7 @@
 #include "WorkspaceRanges.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -82,7 +83,7 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
                           : Status::Error(StatusCode::OpenFailed);
     if (!loaded.ok()) {
         record.message = MessageText(loaded);
-        fit.failures.push_back(loaded);
+        fit.failures.push_back({FailureStep::ReadData, loaded, path});
         fit.exitCode = kExitTrouble;
         return fit;
     }
@@ -90,7 +91,7 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
                                         progress, worker.scratch);
     RecordFit(record, summary);
     if (!summary.m_status.ok()) {
-        fit.failures.push_back(summary.m_status);
+        fit.failures.push_back({FailureStep::Fit, summary.m_status, path});
         // Data the method cannot fit (more points than a fit takes, counts that are not
         // whole, pairs for the unbinned fit): the file is refused, nothing is drawn or
         // saved.
@@ -100,19 +101,84 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
         }
         fit.exitCode = kExitNotFitted;
     }
+    // Each output the record says was asked for is either written or named as lost.
+    auto lost = [&](FailureStep step, const Status& status, const std::string& output) {
+        const FileFailure failure{step, status, output};
+        if (record.outputMessage.empty()) record.outputMessage = OutputFailureText(failure);
+        fit.failures.push_back(failure);
+        fit.exitCode = kExitTrouble;
+    };
     if (!outputs.plotPath.empty()) {
-        Status plotted = WritePlot(ws, options, outputs.plotPath);
-        if (!plotted.ok()) {
-            fit.failures.push_back(plotted);
-            fit.exitCode = kExitTrouble;
-        }
+        const Status plotted = WritePlot(ws, options, outputs.plotPath);
+        record.plotted = plotted.ok();
+        if (!plotted.ok()) lost(FailureStep::WriteGraph, plotted, outputs.plotPath);
     }
     if (summary.m_status.ok() && !outputs.resultPath.empty()) {
-        Status saved = WriteResultFile(ws, outputs.resultPath);
-        if (!saved.ok()) {
-            fit.failures.push_back(saved);
-            fit.exitCode = kExitTrouble;
-        }
+        const Status saved = WriteResultFile(ws, outputs.resultPath);
+        record.saved = saved.ok();
+        if (!saved.ok()) lost(FailureStep::WriteResult, saved, outputs.resultPath);
     }
     return fit;
+}
+
+std::string ShownName(const std::string& path)
+{
+    std::string shown;
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            shown += "\\\\";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+                shown += hex;
+            } else {
+                shown += c;
+            }
+        }
+    }
+    return shown;
+}
+
+std::string OutputFailureText(const FileFailure& failure)
+{
+    const bool opening = failure.status.code() == StatusCode::OpenFailed;
+    switch (failure.step) {
+    case FailureStep::WriteResult:
+        return opening ? "結果ファイルが開けませんでした" : "結果ファイルに書き込めませんでした";
+    case FailureStep::WriteGraph:
+        return opening ? "グラフのファイルが開けませんでした"
+                       : "グラフのファイルに書き込めませんでした";
+    default:
+        return MessageText(failure.status);
+    }
+}
+
+std::string FailureText(const FileFailure& failure, bool oneLine)
+{
+    std::string text = failure.step == FailureStep::Fit
+                           ? MessageText(failure.status)
+                           : ShownName(failure.path) + ": " + OutputFailureText(failure);
+    if (oneLine) std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string ReportFailureText(const std::string& path, const Status& status)
+{
+    if (path == "-") return "標準出力: 報告を書き込めませんでした";
+    return ShownName(path) + ": " +
+           (status.code() == StatusCode::OpenFailed ? "報告のファイルが開けませんでした"
+                                                    : "報告のファイルに書き込めませんでした");
 }

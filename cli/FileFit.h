@@ -37,13 +37,46 @@ constexpr int kExitFitted = 0;
 constexpr int kExitNotFitted = 1;
 constexpr int kExitTrouble = 2;
 
+// The step of a data file's job that failed, and the file it failed on.
+enum class FailureStep {
+    ReadData,     // the data file: not opened, not read, or refused
+    Fit,          // the fit: its limit, a divergence, data the method cannot fit
+    WriteResult,  // the result file
+    WriteGraph,   // the graph's SVG file
+};
+
+struct FileFailure {
+    FailureStep step = FailureStep::ReadData;
+    Status status;
+    std::string path;  // the data file, the result file or the graph
+};
+
 struct FileFit {
     RunRecord record;
     // What went wrong, in the order it happened: the refusal of the file, the fit's
     // failure, a graph or result file that could not be written.
-    std::vector<Status> failures;
+    std::vector<FileFailure> failures;
     int exitCode = kExitFitted;
 };
+
+// A name as a message shows it: control characters (a carriage return would hide what
+// came before it on a terminal) written as \r, \n, \t or \xHH, and a backslash as \\.
+std::string ShownName(const std::string& path);
+
+// The text of a failure, for standard error: the file's name and what failed, in the
+// system's own words, on one line when `oneLine` (a batch), else as the window shows a
+// fit's message (its hint on a line of its own). A fit's failure names no file: the run
+// has one, or the batch names it before.
+std::string FailureText(const FileFailure& failure, bool oneLine);
+
+// The text of an output's failure without its path: what the record says.
+std::string OutputFailureText(const FileFailure& failure);
+
+// The text of a report that could not be written to `path` ("-": standard output).
+std::string ReportFailureText(const std::string& path, const Status& status);
+
+// What is said when the progress texts could not be written to standard output.
+constexpr const char* kStandardOutputFailedText = "標準出力: 書き込めませんでした";
 
 // Fits the file at `path` with the options' settings and writes `outputs`. `progress`
 // (may be empty) receives the progress text of every iteration as it happens.

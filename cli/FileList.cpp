@@ -30,7 +30,8 @@ FileList::~FileList()
     std::free(m_line);
 }
 
-Status FileList::Open(const std::string& listPath)
+Status FileList::Open(const std::string& listPath,
+                      const std::function<void(const std::string&)>& visit)
 {
     m_ownsList = listPath != "-";
     m_list = m_ownsList ? std::fopen(listPath.c_str(), "rb") : stdin;
@@ -51,7 +52,10 @@ Status FileList::Open(const std::string& listPath)
     long long names = 0;
     ssize_t length;
     while ((length = getline(&m_line, &m_lineCapacity, m_list)) >= 0) {
-        if (NameLength(m_line, length) > 0) ++names;
+        const std::size_t name = NameLength(m_line, length);
+        if (name == 0) continue;
+        ++names;
+        if (visit) visit(std::string(m_line, name));
     }
     if (std::ferror(m_list) || fseeko(m_list, before, SEEK_SET) != 0) {
         return m_status = Status::Error(StatusCode::OpenFailed);

@@ -13,6 +13,7 @@
 #include "Status.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@ public:
     FileList& operator=(const FileList&) = delete;
 
     // Opens the list at `listPath` ("-": standard input). OpenFailed when it cannot be
-    // opened, or read to count its lines.
-    Status Open(const std::string& listPath);
+    // opened, or read to count its lines. A list in a regular file is read through at
+    // once, and `visit` (when given) sees each of its names then, in order.
+    Status Open(const std::string& listPath,
+                const std::function<void(const std::string&)>& visit = {});
 
     // The next name; false at the end, or when reading the list failed (see status()).
     bool Next(std::string& path);

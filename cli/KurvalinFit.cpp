@@ -18,8 +18,10 @@
 #include "FileReplacer.h"
 #include "KurvalinVersion.h"
 #include "Messages.h"
+#include "OutputGuard.h"
 #include "OutputNames.h"
 #include "RunReport.h"
+#include "StandardStreams.h"
 
 #include <cstdio>
 #include <string>
@@ -27,23 +29,22 @@
 
 namespace {
 
-void ReportFailure(const Status& status)
+void Complain(const std::string& text)
 {
-    std::string text = "kurvalin-fit: " + MessageText(status) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    const std::string line = "kurvalin-fit: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 // The report of the run, to its file (replaced safely) or to standard output.
-Status WriteReport(const RunRecord& record, const FitOptions& options)
+Status WriteReport(const RunRecord& record, const FitOptions& options, StandardOutput& out)
 {
     const std::string text = options.reportFormat == FitOptions::ReportFormat::Tsv
                                  ? ReportTsvHeader() + ReportTsvRow(record)
                                  : ReportJson(record, 2);
     if (options.reportPath != "-") return ReplaceFile(options.reportPath, text);
-    WriteOut(text);
-    std::fflush(stdout);
+    out.Write(text);
     return Status::Ok();
 }
 
@@ -53,36 +54,54 @@ int RunSingle(const FitOptions& options)
     const std::string& path = options.dataPaths.front();
     FileOutputs outputs{options.outputPath, options.plotPath};
     if (!MakeOutputFolders(options)) return kExitTrouble;
+    OutputNames names;
+    std::string stem;
     if (!options.outputDir.empty() || !options.plotDir.empty()) {
-        const std::string stem = OutputNames().Next(path);
+        stem = names.Next(path);
         if (!options.outputDir.empty()) {
             outputs.resultPath = JoinPath(options.outputDir, stem + ".result.txt");
         }
         if (!options.plotDir.empty()) outputs.plotPath = JoinPath(options.plotDir, stem + ".svg");
     }
+    // No output may overwrite the data file or another output: refused before anything
+    // is read or written.
+    OutputGuard guard(options);
+    std::string clash = guard.CheckFixed();
+    if (clash.empty()) clash = guard.CheckFile(path, stem, names);
+    if (!clash.empty()) {
+        Complain(clash);
+        return kExitTrouble;
+    }
 
     // Standard output carries the progress texts, unless the report goes there.
     const bool showProgress = options.reportPath != "-";
+    StandardOutput out;
     std::string last;
     FitWorker worker;
     FileFit fit = FitFile(path, options, outputs, worker, [&](const std::string& text) {
         if (options.quiet) {
             last = text;
         } else if (showProgress) {
-            WriteOut(text);
+            out.Write(text);
         }
     });
-    if (options.quiet && showProgress) WriteOut(last);
-    std::fflush(stdout);
-    for (const Status& failure : fit.failures) ReportFailure(failure);
+    if (options.quiet && showProgress && !last.empty()) out.Write(last);
+    for (const FileFailure& failure : fit.failures) Complain(FailureText(failure, false));
 
     int exitCode = fit.exitCode;
     if (!options.reportPath.empty()) {
-        Status reported = WriteReport(fit.record, options);
+        Status reported = WriteReport(fit.record, options, out);
         if (!reported.ok()) {
-            ReportFailure(reported);
+            Complain(ReportFailureText(options.reportPath, reported));
             exitCode = kExitTrouble;
         }
+    }
+    // Whatever went to standard output is the run's output too: lost, the run failed.
+    if (!out.Finish()) {
+        Complain(options.reportPath == "-"
+                     ? ReportFailureText("-", Status::Error(StatusCode::WriteFailed))
+                     : std::string(kStandardOutputFailedText));
+        exitCode = kExitTrouble;
     }
     return exitCode;
 }
@@ -91,6 +110,7 @@ int RunSingle(const FitOptions& options)
 
 int main(int argc, char** argv)
 {
+    GuardStandardStreams();
     FitOptions options;
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

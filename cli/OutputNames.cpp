@@ -60,6 +60,17 @@ bool OutputNames::Take(std::uint64_t hash)
     }
 }
 
+bool OutputNames::Taken(const std::string& stem) const
+{
+    if (m_slots.empty()) return false;
+    const std::uint64_t hash = HashOf(stem);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == hash) return true;
+        if (m_slots[i] == 0) return false;
+    }
+}
+
 std::string OutputNames::Next(const std::string& dataPath)
 {
     const std::string stem = StemOf(dataPath);

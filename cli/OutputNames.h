@@ -33,6 +33,8 @@ class OutputNames {
 public:
     // The stem of the next data file of the run, made unique as the rule says.
     std::string Next(const std::string& dataPath);
+    // Whether a data file of the run has been given `stem` (a clash of hashes counts).
+    bool Taken(const std::string& stem) const;
 
 private:
     // Takes the name; false when it was taken before.

@@ -1,5 +1,7 @@
 #include "ReplacingWriter.h"
 
+#include "StandardStreams.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -26,6 +28,8 @@ Status ReplacingWriter::Open(const std::string& path)
     if (path == "-") {
         m_toStdout = true;
         m_open = true;
+        // Whatever is written to a standard output that was closed is lost.
+        m_stdoutFailed = StandardOutputClosed();
         return Status::Ok();
     }
     const Status opened = m_file.Open(path);
@@ -58,6 +62,10 @@ Status ReplacingWriter::Commit()
     if (!m_open) return Status::Error(StatusCode::WriteFailed);
     Flush();
     m_open = false;
-    if (m_toStdout) return m_stdoutFailed ? Status::Error(StatusCode::WriteFailed) : Status::Ok();
+    if (m_toStdout) {
+        // The last of it may still be on its way to the device: closing says.
+        if (close(STDOUT_FILENO) != 0) m_stdoutFailed = true;
+        return m_stdoutFailed ? Status::Error(StatusCode::WriteFailed) : Status::Ok();
+    }
     return m_file.Commit();
 }

@@ -118,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(texts < limit, "success after %d of %d iterations", texts, limit);
         const FitStatistics& st = summary.m_statistics;
         FUZZ_CHECK(st.m_gradient && *st.m_gradient <= kStationaryGradient,
-                   "a success with the scaled gradient %g",
-                   st.m_gradient ? *st.m_gradient : NAN);
+                   "a success with the scaled gradient %g", st.m_gradient ? *st.m_gradient : NAN);
         FUZZ_CHECK(st.m_uncertainty.has_value(), "a success without standard errors");
         const double width = std::fabs(param[1]);
         FUZZ_CHECK(width <= xMax - xMin && param[2] >= xMin - width && param[2] <= xMax + width,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -45,6 +46,58 @@ Json Params(const std::optional<std::array<double, 4>>& values)
     return object;
 }
 
+// The length of the valid UTF-8 sequence at the start of `p` (at most `left` bytes), or
+// 0 when none starts there: no overlong form, no surrogate, nothing beyond U+10FFFF.
+std::size_t Utf8Length(const unsigned char* p, std::size_t left)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80) return 1;
+    std::size_t n;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < n || p[1] < low || p[1] > high) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+    }
+    return n;
+}
+
+// A file name as the report carries it: its bytes that are not UTF-8 as \xHH, and a
+// backslash as \\, so that distinct names stay distinct and the bytes can be had back.
+std::string EscapedFileName(const std::string& name)
+{
+    std::string out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = Utf8Length(bytes + i, name.size() - i);
+        if (n == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", bytes[i]);
+            out += hex;
+            ++i;
+        } else if (name[i] == '\\') {
+            out += "\\\\";
+            ++i;
+        } else {
+            out.append(name, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 // The record as an ordered object: the keys in the order the header names them.
 Json RecordObject(const RunRecord& r)
 {
@@ -53,7 +106,7 @@ Json RecordObject(const RunRecord& r)
     const ParamUncertainty* u = s != nullptr && s->m_uncertainty ? &*s->m_uncertainty : nullptr;
 
     Json j;
-    j["file"] = r.file;
+    j["file"] = EscapedFileName(r.file);
     j["layout"] = pairs ? "pairs" : "samples";
     j["bins"] = pairs ? Json(nullptr) : Json(r.bins);
     j["points"] = s != nullptr ? Json(s->m_pointCount) : Json(nullptr);
@@ -92,6 +145,9 @@ Json RecordObject(const RunRecord& r)
     j["aic"] = Number(r.aic);
     j["bic"] = Number(r.bic);
     j["covariance"] = u != nullptr ? Matrix(u->m_covariance) : Json(nullptr);
+    j["saved"] = r.saved ? Json(*r.saved) : Json(nullptr);
+    j["plotted"] = r.plotted ? Json(*r.plotted) : Json(nullptr);
+    j["output_message"] = r.outputMessage.empty() ? Json(nullptr) : Json(r.outputMessage);
     return j;
 }
 
@@ -171,6 +227,24 @@ std::string TsvText(const std::string& text)
     return out;
 }
 
+// Tabs and line ends as \t, \n and \r, nothing else changed.
+std::string TsvControls(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string TsvValue(const Json& j)
 {
     if (j.is_null()) return "";
@@ -220,7 +294,11 @@ std::string TsvLine(const RunRecord& record, bool header)
     ForEachColumn(RecordObject(record), [&](const std::string& column, const Json& value) {
         if (!first) line += '\t';
         first = false;
-        line += header ? column : TsvValue(value);
+        // The file's name is escaped already (EscapedFileName); only its tabs and line
+        // ends are left for the row.
+        line += header             ? column
+                : column == "file" ? TsvControls(value.get<std::string>())
+                                   : TsvValue(value);
     });
     return line + "\n";
 }

@@ -13,7 +13,9 @@
 // log_likelihood, deviance (null for ls), fraction and fraction_error (the unbinned
 // fit's share of the peak, null for the others), and after them termination (why the fit
 // stopped), evaluations, gradient (the largest scaled gradient component),
-// points_left_out (the y = 0 points that ls leaves out), aic, bic and covariance.
+// points_left_out (the y = 0 points that ls leaves out), aic, bic, covariance, saved and
+// plotted (whether the result file and the graph asked for were written; null when none
+// was) and output_message (why one was not).
 // Parameter objects are keyed "a", "b", "c", "d"; the correlation and the covariance are
 // 4 × 4 arrays in that order. A value that does not exist (no bins for pairs, no
 // standard errors when not available, a number that is not finite) is null in JSON and
@@ -21,10 +23,12 @@
 // spread into one column each, then covariance_a_a … covariance_d_d and correlation_a_a
 // … correlation_d_d, row by row.
 //
-// Numbers are written in the shortest form that reads back to the same double. Text
-// that is not valid UTF-8 (a file name) has its invalid bytes replaced by U+FFFD, so the
-// document is always valid. In TSV a backslash, tab, line feed or carriage return in a
-// text is written as \\, \t, \n or \r.
+// Numbers are written in the shortest form that reads back to the same double. The file's
+// name, which may be any bytes, is written with each byte that is not part of valid
+// UTF-8 as \xHH (two lowercase hex digits) and each backslash as \\: distinct names stay
+// distinct, the document is always valid, and the bytes can be had back. In TSV a
+// backslash, tab, line feed or carriage return in a text is written as \\, \t, \n or
+// \r (in the file's name the backslash is escaped once, by the rule above).
 #pragma once
 
 #include "FitMethod.h"
@@ -62,6 +66,12 @@ struct RunRecord {
     std::optional<int> pointsLeftOut;
     std::optional<double> aic;
     std::optional<double> bic;
+    // Whether the result file and the graph asked for were written: absent when none was
+    // asked for (or, for the result file, when the fit did not succeed, so none is
+    // written); with the text of the first that failed.
+    std::optional<bool> saved;
+    std::optional<bool> plotted;
+    std::string outputMessage;
 };
 
 // The outcome a fit's status stands for: Stalled and NoPeak are failures to converge,

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,10 +71,170 @@ TEST(BatchFaults, AListThatGrowsDuringTheRun)
         });
     EXPECT_EQ(run.exitCode, 0) << run.screen;
     EXPECT_EQ(CountLines(ReadWholeFile(report)), 2 + kAppended);
-    EXPECT_NE(run.screen.find(std::to_string(2 + kAppended) + "/" +
-                              std::to_string(2 + kAppended) + " ファイル"),
+    EXPECT_NE(run.screen.find(std::to_string(2 + kAppended) + "/" + std::to_string(2 + kAppended) +
+                              " ファイル"),
               std::string::npos)
         << run.screen;
+}
+
+// How standard output is given to the tool.
+enum class Output { Full, Closed };
+
+// The tool with standard output on /dev/full or closed; standard error caught.
+ToolRun RunWithOutput(const TempDir& dir, const std::vector<std::string>& args, Output output)
+{
+    std::vector<std::string> all{KURVALIN_FIT_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string errPath = dir.File(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output == Output::Full) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid;
+    ToolRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.err = ReadWholeFile(errPath);
+    std::remove(errPath.c_str());
+    return run;
+}
+
+struct LostOutputCase {
+    const char* name;
+    std::vector<std::string> args;  // DATA: a good pairs file
+    Output output;
+    std::string err;  // what is said, after "kurvalin-fit: "
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class LostOutput : public testing::TestWithParam<LostOutputCase> {};
+
+// Whatever standard output was to carry (progress texts, the report) and could not is a
+// failure of the run, said on standard error, in a single run as in a batch. A closed
+// standard output is never handed to a file the tool opens: the result file is whole.
+TEST_P(LostOutput, IsAFailureAndSaysSo)
+{
+    TempDir dir;
+    const std::string data = dir.Write("peak.txt", PeakPairs());
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) args.push_back(arg == "DATA" ? data : arg);
+    // A single file is fitted with its result file; a batch names its files itself.
+    const bool batch = std::find(args.begin(), args.end(), data) != args.end();
+    if (!batch) args.insert(args.end(), {"-o", dir.File("r.txt"), data});
+    const ToolRun run = RunWithOutput(dir, args, GetParam().output);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "kurvalin-fit: " + GetParam().err + "\n");
+    if (!batch) {
+        EXPECT_EQ(ReadWholeFile(dir.File("r.txt")).rfind("a*exp(-(x-c)*(x-c)/2/b/b)+d", 0), 0u);
+    }
+}
+
+const std::vector<std::string> kFit = {"-l", "pairs", "-i", "auto"};
+
+std::vector<std::string> Args(std::vector<std::string> more)
+{
+    std::vector<std::string> args = kFit;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostOutput,
+    testing::Values(LostOutputCase{"ProgressToAFullDevice", Args({}), Output::Full,
+                                   "標準出力: 書き込めませんでした"},
+                    LostOutputCase{"QuietProgressToAFullDevice", Args({"-q"}), Output::Full,
+                                   "標準出力: 書き込めませんでした"},
+                    LostOutputCase{"ReportToAFullDevice", Args({"--report", "-"}), Output::Full,
+                                   "標準出力: 報告を書き込めませんでした"},
+                    LostOutputCase{"ProgressToAClosedOutput", Args({}), Output::Closed,
+                                   "標準出力: 書き込めませんでした"},
+                    LostOutputCase{"ReportToAClosedOutput", Args({"--report", "-"}), Output::Closed,
+                                   "標準出力: 報告を書き込めませんでした"},
+                    LostOutputCase{"BatchReportToAFullDevice",
+                                   Args({"--report", "-", "DATA", "DATA"}), Output::Full,
+                                   "標準出力: 報告を書き込めませんでした"},
+                    LostOutputCase{"BatchReportToAClosedOutput",
+                                   Args({"--report", "-", "DATA", "DATA"}), Output::Closed,
+                                   "標準出力: 報告を書き込めませんでした"}),
+    [](const testing::TestParamInfo<LostOutputCase>& info) { return info.param.name; });
+
+// An output that cannot be written is named on standard error, never blamed on the
+// data file, and the file's record says so in its own keys: a script never takes a lost
+// file for a saved one.
+TEST(BatchFaults, OutputsThatCannotBeWrittenAreNamedAndRecorded)
+{
+    TempDir dir;
+    const std::vector<std::string> files = {dir.Write("a.txt", PeakPairs()),
+                                            dir.Write("b.txt", PeakPairs()),
+                                            dir.Write("c.txt", PeakPairs())};
+    // A folder where b's result file and c's graph would go: no save can replace it, even
+    // for root.
+    std::filesystem::create_directories(dir.File("out/b.result.txt"));
+    std::filesystem::create_directories(dir.File("out/c.svg"));
+    for (const char* jobs : {"1", "2"}) {
+        std::vector<std::string> args = {"-l",           "pairs",
+                                         "-i",           "auto",
+                                         "-j",           jobs,
+                                         "--report",     dir.File("r.jsonl"),
+                                         "--output-dir", dir.File("out"),
+                                         "--plot-dir",   dir.File("out")};
+        args.insert(args.end(), files.begin(), files.end());
+        const ToolRun run = RunFitTool(dir, args);
+        EXPECT_EQ(run.exitCode, 2) << jobs;
+        EXPECT_EQ(run.err, "kurvalin-fit: " + files[1] + ": " + dir.File("out/b.result.txt") +
+                               ": 結果ファイルが開けませんでした\n"
+                               "kurvalin-fit: " +
+                               files[2] + ": " + dir.File("out/c.svg") +
+                               ": グラフのファイルが開けませんでした\n")
+            << jobs;
+        std::vector<Json> records;
+        const std::string text = ReadWholeFile(dir.File("r.jsonl"));
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            records.push_back(Json::parse(text.substr(at, end - at)));
+            at = end + 1;
+        }
+        ASSERT_EQ(records.size(), 3u);
+        for (const Json& r : records) EXPECT_EQ(r["outcome"], "converged");
+        EXPECT_EQ(records[0]["saved"], true);
+        EXPECT_EQ(records[0]["plotted"], true);
+        EXPECT_TRUE(records[0]["output_message"].is_null());
+        EXPECT_EQ(records[1]["saved"], false);
+        EXPECT_EQ(records[1]["plotted"], true);
+        EXPECT_EQ(records[1]["output_message"], "結果ファイルが開けませんでした");
+        EXPECT_EQ(records[2]["saved"], true);
+        EXPECT_EQ(records[2]["plotted"], false);
+        EXPECT_EQ(records[2]["output_message"], "グラフのファイルが開けませんでした");
+    }
+}
+
+// A name with a carriage return would hide what came before it on a terminal: every
+// message shows a name's control characters escaped, and a batch says each failure on
+// one line that names its file.
+TEST(BatchFaults, NamesWithControlCharactersAreShownEscaped)
+{
+    TempDir dir;
+    const std::string odd = dir.File("odd\rname\x01.txt");
+    const std::string flat = dir.Write("flat.txt", "1 5\n2 5\n3 5\n4 5\n5 5\n6 5\n");
+    const ToolRun run = RunFitTool(dir, {"-l", "pairs", "-i", "1,1,0,0", odd, flat});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "kurvalin-fit: " + dir.File("odd\\rname\\x01.txt") +
+                           ": ファイルが開けませんでした\n"
+                           "kurvalin-fit: " +
+                           flat + ": 計算が発散しました。 初期値を変えてください。\n");
 }
 
 }  // namespace

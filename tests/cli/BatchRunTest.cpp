@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -89,12 +90,18 @@ SingleRuns RunOneByOne(const TempDir& dir, const std::vector<std::string>& files
                                     dir.File("single-out/" + stems[k] + ".svg"), files[k]}));
         runs.worst = std::max(runs.worst, run.exitCode);
         runs.records.push_back(Json::parse(ReadWholeFile(report)));
+        // A batch says each failure on one line that names the data file: a single run's
+        // fit failure names none, and has its hint on a line of its own.
         const std::string prefix = "kurvalin-fit: ";
-        for (std::string::size_type at = run.err.find(prefix); at != std::string::npos;
-             at = run.err.find(prefix, at + 1)) {
-            run.err.insert(at + prefix.size(), files[k] + ": ");
+        for (std::string::size_type at = 0; at < run.err.size();) {
+            std::string::size_type end = run.err.find(prefix, at + prefix.size());
+            if (end == std::string::npos) end = run.err.size();
+            std::string text = run.err.substr(at + prefix.size(), end - at - prefix.size() - 1);
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            if (text.rfind(files[k] + ": ", 0) != 0) text = files[k] + ": " + text;
+            runs.err += prefix + text + "\n";
+            at = end;
         }
-        runs.err += run.err;
     }
     return runs;
 }

@@ -24,8 +24,8 @@ TEST(FileList, CommandLineFirstThenTheListLineByLine)
     // Empty lines skipped (a lone CR LF too), spaces kept as part of a name, a line end of
     // CR LF taken whole, a carriage return elsewhere kept, the last line without its
     // line feed.
-    const std::string listPath =
-        dir.Write("list", "a.txt\n\n b c.txt\nd.txt\r\n\r\ne\rf.txt\nlast");
+    const std::string listPath = dir.Write("list",
+                                           "a.txt\n\n b c.txt\nd.txt\r\n\r\ne\rf.txt\nlast");
     FileList list({"x.txt", "y.txt"});
     ASSERT_TRUE(list.Open(listPath).ok());
     EXPECT_EQ(list.Total(), 7);  // a regular file is counted at once

@@ -162,10 +162,13 @@ FailureCase FileError(const char* name, std::vector<std::string> args, const std
     return {name, std::move(args), "kurvalin-fit: " + message + "\n", false};
 }
 
-std::string WithPath(std::string text, const std::string& path)
+// The text with each `name` put in for `placeholder`.
+std::string WithPath(std::string text, const std::string& path,
+                     const std::string& placeholder = "DATA")
 {
-    for (std::size_t at = text.find("DATA"); at != std::string::npos; at = text.find("DATA", at)) {
-        text.replace(at, 4, path);
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), path);
         at += path.size();
     }
     return text;
@@ -188,7 +191,7 @@ TEST_P(KurvalinFitFailure, ExitsWithTwoAndPrintsNothingOnStandardOutput)
     if (GetParam().usageHint) {
         EXPECT_NE(run.err.find("kurvalin-fit --help"), std::string::npos) << run.err;
     }
-    EXPECT_EQ(run.err, WithPath(GetParam().err, good));
+    EXPECT_EQ(run.err, WithPath(WithPath(GetParam().err, good), bad, "BAD"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,9 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "--x-range は 2 つの数値 最小値,最大値 です: 1"),
         UsageError("PointSizeNotAnInteger", {"--point-size", "5.5", "DATA"},
                    "--point-size は整数です: 5.5"),
-        FileError("MissingDataFile", {"nowhere.txt"}, "ファイルが開けませんでした"),
+        // A file's failure names the file.
+        FileError("MissingDataFile", {"nowhere.txt"}, "nowhere.txt: ファイルが開けませんでした"),
         FileError("RefusedDataFile", {"-l", "pairs", "BAD"},
-                  "3 行目に数値として読めない文字があります。")),
+                  "BAD: 3 行目に数値として読めない文字があります。")),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(KurvalinFit, UnwritableResultFileFailsAfterTheFit)
@@ -240,7 +244,8 @@ TEST(KurvalinFit, UnwritableResultFileFailsAfterTheFit)
         dir, {"-q", "-l", "pairs", "-i", "40,1,4.2,3", "-o", dir.File("no/r.txt"), data});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, FitInProcess(data, 200).texts.back());
-    EXPECT_EQ(run.err, "kurvalin-fit: ファイルが開けませんでした\n");
+    EXPECT_EQ(run.err,
+              "kurvalin-fit: " + dir.File("no/r.txt") + ": 結果ファイルが開けませんでした\n");
 }
 
 // A picture read from a binary PPM file (P6, maxval 255).
@@ -327,7 +332,8 @@ TEST(KurvalinFit, FailedFitStillPlotsThePoints)
     run = RunFitTool(dir,
                      {"-l", "pairs", "-i", "40,1,4.2,3", "--plot", dir.File("no/p.svg"), data});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("kurvalin-fit: ファイルが開けませんでした\n"), std::string::npos);
+    EXPECT_EQ(run.err,
+              "kurvalin-fit: " + dir.File("no/p.svg") + ": グラフのファイルが開けませんでした\n");
 }
 
 TEST(KurvalinFit, HelpAndVersion)

@@ -47,7 +47,10 @@ const char* const kKeys[] = {"file",
                              "points_left_out",
                              "aic",
                              "bic",
-                             "covariance"};
+                             "covariance",
+                             "saved",
+                             "plotted",
+                             "output_message"};
 
 // A fitted record of the given points, made as the window and kurvalin-fit make theirs.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -162,17 +165,47 @@ TEST(RunReport, NotAvailableAndNonFiniteValuesAreNull)
     EXPECT_EQ(j["outcome"], "diverged");
 }
 
-TEST(RunReport, FileNamesThatAreNotUtf8StillGiveValidDocuments)
+// Any bytes may name a file. Its bytes that are not UTF-8 are written as \xHH and a
+// backslash as \\, so the document is valid, distinct names stay distinct, and the name
+// can be had back; in TSV the tabs and line ends are escaped on top.
+struct NameCase {
+    const char* label;
+    std::string file;
+    std::string json;  // the value of "file", parsed
+    std::string tsv;   // the first field of the row
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class ReportFileName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ReportFileName, IsValidDistinctAndReversible)
 {
+    const NameCase& c = GetParam();
     RunRecord record;
-    record.file = "data-\xff\xfe-\xe3\x81.txt";
+    record.file = c.file;
     const Json j = Json::parse(ReportJson(record, 2));
-    EXPECT_EQ(j["file"], "data-\xef\xbf\xbd\xef\xbf\xbd-\xef\xbf\xbd.txt");
+    EXPECT_EQ(j["file"], c.json);
     EXPECT_EQ(j["outcome"], "refused");
-    EXPECT_TRUE(j["parameters"].is_null());
     const std::string row = ReportTsvRow(record);
-    EXPECT_EQ(row.rfind("data-\xef\xbf\xbd\xef\xbf\xbd-\xef\xbf\xbd.txt\t", 0), 0u) << row;
+    EXPECT_EQ(row.substr(0, row.find('\t')), c.tsv);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportFileName,
+    testing::Values(NameCase{"Plain", "peak.txt", "peak.txt", "peak.txt"},
+                    NameCase{"Japanese", "\xe3\x83\x94\xe3\x83\xbc\xe3\x82\xaf.txt",
+                             "\xe3\x83\x94\xe3\x83\xbc\xe3\x82\xaf.txt",
+                             "\xe3\x83\x94\xe3\x83\xbc\xe3\x82\xaf.txt"},
+                    NameCase{"ByteFF", "r\xff.txt", "r\\xff.txt", "r\\xff.txt"},
+                    NameCase{"ByteFE", "r\xfe.txt", "r\\xfe.txt", "r\\xfe.txt"},
+                    NameCase{"CutSequence", "data-\xe3\x81.txt", "data-\\xe3\\x81.txt",
+                             "data-\\xe3\\x81.txt"},
+                    NameCase{"Overlong", "a\xc0\xaf", "a\\xc0\\xaf", "a\\xc0\\xaf"},
+                    NameCase{"Surrogate", "a\xed\xa0\x80", "a\\xed\\xa0\\x80", "a\\xed\\xa0\\x80"},
+                    NameCase{"Backslash", "a\\xff", "a\\\\xff", "a\\\\xff"},
+                    NameCase{"TabAndLineEnd", "a\tb\n", "a\tb\n", "a\\tb\\n"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.label; });
 
 std::vector<std::string> Fields(const std::string& line)
 {
@@ -195,8 +228,8 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    ASSERT_EQ(header.size(), 40u + 32u);
-    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 40),
+    ASSERT_EQ(header.size(), 43u + 32u);
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 43),
               (std::vector<std::string>{"file",
                                         "layout",
                                         "bins",
@@ -236,7 +269,10 @@ TEST(RunReport, TsvRowMatchesItsHeader)
                                         "gradient",
                                         "points_left_out",
                                         "aic",
-                                        "bic"}));
+                                        "bic",
+                                        "saved",
+                                        "plotted",
+                                        "output_message"}));
     // Then the two matrices, an entry a column, row by row.
     std::vector<std::string> matrices;
     for (const char* matrix : {"covariance", "correlation"}) {
@@ -246,7 +282,7 @@ TEST(RunReport, TsvRowMatchesItsHeader)
             }
         }
     }
-    EXPECT_EQ(std::vector<std::string>(header.begin() + 40, header.end()), matrices);
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 43, header.end()), matrices);
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -364,7 +400,8 @@ TEST(KurvalinFitReport, IsWrittenWhateverTheOutcome)
     ToolRun unwritable = RunFitTool(dir,
                                     {"--report", dir.File("no/r.json"), "-l", "pairs", "-q", data});
     EXPECT_EQ(unwritable.exitCode, 2);
-    EXPECT_EQ(unwritable.err, "kurvalin-fit: ファイルが開けませんでした\n");
+    EXPECT_EQ(unwritable.err,
+              "kurvalin-fit: " + dir.File("no/r.json") + ": 報告のファイルが開けませんでした\n");
 }
 
 // The likelihood fits through kurvalin-fit: their keys in the report, and the data they
