@@ -1,9 +1,10 @@
 // The temporary names that saves give their new files, and the sweep that removes those
 // left by saves that were cut short.
 //
-// A save that replaces a file names its new file for a moment beside the target (always,
-// on a file system without unnamed files; see FileReplacer.h). A process killed by SIGKILL
-// in that moment leaves the name behind. So each name says whose it is:
+// A save that replaces a file names its new file for a moment beside the target (for the
+// whole save, on a file system without unnamed files; see FileReplacer.h). A process killed
+// then (by SIGKILL, which cannot be held off, or by any signal during a save that writes a
+// named file) leaves the name behind. So each name says whose it is:
 //
 //     .kurvalin-<host>-<pid>-<random>.tmp
 //
@@ -29,8 +30,8 @@
 struct FileSystemCalls;
 
 // Who writes under a temporary name: the hash of the host's name and of its process
-// namespace. `certain` is false when the namespace could not be read, so that processes
-// of two namespaces might share the hash; such a host writes names but sweeps none.
+// namespace. `certain` is false when either could not be read, so that processes of two
+// hosts or namespaces might share the hash; such a host writes names but sweeps none.
 struct HostIdentity {
     std::uint64_t hash = 0;
     bool certain = false;
