@@ -39,52 +39,50 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Unique temporary names beside the target: ".NAME.<12 hex digits>.tmp".
+// Temporary names beside the target, of the form TemporaryNames.h gives: they do not
+// grow with the target's name, and the sweep can tell whose they are.
 class TempNames {
 public:
-    TempNames(const std::string& folder, const std::string& name)
-        : m_prefix(folder + "/." + name + "."),
+    TempNames(const std::string& folder, std::uint64_t host)
+        : m_prefix(folder + "/"),
+          m_host(host),
           m_random((static_cast<std::uint64_t>(std::random_device()()) << 32) ^
-                   static_cast<std::uint64_t>(getpid()))
+                   std::random_device()())
     {
     }
-    std::string Next()
-    {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%012llx",
-                      static_cast<unsigned long long>(m_random() & 0xFFFFFFFFFFFFull));
-        return m_prefix + suffix + ".tmp";
-    }
+    // The pid is asked each time: a child forked after the first save is another owner.
+    std::string Next() { return m_prefix + FormatTemporaryName({m_host, getpid(), m_random()}); }
 
 private:
     std::string m_prefix;
+    std::uint64_t m_host;
     std::mt19937_64 m_random;
 };
 
 constexpr int kNameAttempts = 100;
 
 // Holds every signal that can be held, from construction to destruction: a kill that
-// comes meanwhile takes effect after, when no temporary name is left.
+// comes meanwhile takes effect after, when no temporary name is left. Only the calling
+// thread's mask changes, and it gets back exactly the mask it had, so that signals its
+// process blocks for good stay blocked.
 class SignalsHeld {
 public:
     SignalsHeld()
     {
         sigset_t all;
         sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &m_saved);
+        m_held = pthread_sigmask(SIG_BLOCK, &all, &m_saved) == 0;
     }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+    ~SignalsHeld()
+    {
+        if (m_held) pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
     sigset_t m_saved;
+    bool m_held = false;  // m_saved holds the mask found
 };
 
 int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -93,8 +91,8 @@ int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, f
 
 const FileSystemCalls& SystemCalls()
 {
-    static const FileSystemCalls calls{SystemOpen, ::write,  ::fdatasync, ::fsync,
-                                       ::close,    ::linkat, ::rename,    ::unlink};
+    static const FileSystemCalls calls{SystemOpen, ::write,  ::fdatasync, ::fsync,   ::close,
+                                       ::linkat,   ::rename, ::unlink,    ::opendir, ::unlinkat};
     return calls;
 }
 
@@ -132,17 +130,21 @@ Status FileReplacement::Open(const std::string& path)
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return Status::Error(StatusCode::OpenFailed);
         }
-        return OpenNamed();
+        const Status opened = OpenNamed();
+        if (!opened.ok()) return opened;
+    } else {
+        m_unnamed = true;
+        PrepareFile();
     }
-    m_unnamed = true;
-    PrepareFile();
+    // Only now: a folder that cannot take a new file is not read.
+    m_sweeper.SweepOnce(m_folder, m_calls);
     return Status::Ok();
 }
 
 // A file with a temporary name beside the target, for file systems without unnamed files.
 Status FileReplacement::OpenNamed()
 {
-    TempNames names(m_folder, NameOf(m_path));
+    TempNames names(m_folder, m_sweeper.Host().hash);
     std::string temp;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temp = names.Next();
@@ -247,7 +249,7 @@ FileReplacement::Naming FileReplacement::NameUnnamed()
     }
 
     // From the temporary name's creation to its rename or removal.
-    TempNames names(m_folder, NameOf(m_path));
+    TempNames names(m_folder, m_sweeper.Host().hash);
     SignalsHeld held;
     std::string temp;
     int linked = -1;
@@ -308,7 +310,13 @@ void FileReplacement::SyncFolder()
 Status ReplaceFile(const std::string& path, const std::string& content,
                    const FileSystemCalls& calls)
 {
-    FileReplacement replacement(calls);
+    return ReplaceFile(path, content, calls, ProcessLeftoverSweeper());
+}
+
+Status ReplaceFile(const std::string& path, const std::string& content,
+                   const FileSystemCalls& calls, LeftoverSweeper& sweeper)
+{
+    FileReplacement replacement(calls, sweeper);
     const Status opened = replacement.Open(path);
     if (!opened.ok()) return opened;
     replacement.Write(content.data(), content.size());

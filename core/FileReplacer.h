@@ -9,14 +9,31 @@
 // which the signals that can be held are held. Elsewhere the file is written under a
 // temporary name beside the target, which a failed save removes.
 //
+// Temporary names have one short form whatever the target's (TemporaryNames.h), so that
+// every name the file system accepts, up to its limit, can be replaced. They name the
+// process that saves: a save killed while its file had such a name (by SIGKILL, which
+// cannot be held, or by any signal during a save without unnamed files) leaves it, and
+// the first save of a later process into that folder removes it. A process reads a folder
+// for such leftovers once, at its first save there.
+//
 // A replaced file keeps its permissions and, where the system allows, its owner and
 // group; a target that is a symbolic link has the file it points to replaced, not the
 // link. On failure the old file stays as it was and no temporary file is left behind.
+//
+// Signals are held in the saving thread only, and each save gives that thread back
+// exactly the signal mask it had. A signal sent to the process goes to any thread that
+// does not block it, so in a process with several threads a signal that ends the process
+// can still cut a save short. Such a process blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT in
+// its first thread before it starts any other (a new thread inherits the mask), and
+// takes them in one thread of its own (sigwait), which lets the saves under way finish
+// before the process ends. A save on any thread then keeps those signals blocked.
 #pragma once
 
 #include "Status.h"
+#include "TemporaryNames.h"
 
 #include <cstddef>
+#include <dirent.h>
 #include <string>
 #include <sys/types.h>
 
@@ -31,6 +48,10 @@ struct FileSystemCalls {
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    // The sweep of the leftovers of earlier saves. A table that leaves them null sweeps
+    // nothing.
+    DIR* (*opendir)(const char* path);
+    int (*unlinkat)(int folder, const char* name, int flags);
 };
 
 // The table that calls the system.
@@ -41,13 +62,22 @@ const FileSystemCalls& SystemCalls();
 // was, and a replacement abandoned or failed leaves nothing behind.
 class FileReplacement {
 public:
-    explicit FileReplacement(const FileSystemCalls& calls = SystemCalls()) : m_calls(calls) {}
+    explicit FileReplacement(const FileSystemCalls& calls = SystemCalls())
+        : FileReplacement(calls, ProcessLeftoverSweeper())
+    {
+    }
+    // With a sweeper of its own instead of the process's, for tests.
+    FileReplacement(const FileSystemCalls& calls, LeftoverSweeper& sweeper)
+        : m_calls(calls), m_sweeper(sweeper)
+    {
+    }
     ~FileReplacement();  // abandons the new file unless committed
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // OpenFailed when the file cannot be created or an existing target cannot be
-    // written to.
+    // written to. Once the new file is open, the folder is swept for leftovers (its
+    // first time in the sweeper), whatever comes of that.
     Status Open(const std::string& path);
     // Appends; the first failure is kept for Commit, and later pieces are dropped.
     void Write(const char* data, std::size_t size);
@@ -66,6 +96,7 @@ private:
     void SyncFolder();
 
     const FileSystemCalls& m_calls;
+    LeftoverSweeper& m_sweeper;
     std::string m_path;    // the file replaced, links followed
     std::string m_folder;  // its folder
     bool m_exists = false;
@@ -81,3 +112,5 @@ private:
 // The whole content at once: Open, Write and Commit.
 Status ReplaceFile(const std::string& path, const std::string& content,
                    const FileSystemCalls& calls = SystemCalls());
+Status ReplaceFile(const std::string& path, const std::string& content,
+                   const FileSystemCalls& calls, LeftoverSweeper& sweeper);
