@@ -32,8 +32,8 @@ bool EndsWith(const std::string& text, const std::string& end)
 std::string Overwrites(const std::string& output, const std::string& other, bool otherIsInput)
 {
     return ShownName(output) + ": " + (otherIsInput ? "データファイル " : "ほかの出力 ") +
-           ShownName(other) + (otherIsInput ? " を上書きするので書きません"
-                                            : " と同じファイルなので書きません");
+           ShownName(other) +
+           (otherIsInput ? " を上書きするので書きません" : " と同じファイルなので書きません");
 }
 
 }  // namespace
@@ -71,7 +71,8 @@ OutputGuard::OutputGuard(const FitOptions& options)
     for (const std::string& input : options.dataPaths) {
         if (input != "-") m_inputs.push_back(input);
     }
-    if (!options.filesFrom.empty() && options.filesFrom != "-") m_inputs.push_back(options.filesFrom);
+    if (!options.filesFrom.empty() && options.filesFrom != "-")
+        m_inputs.push_back(options.filesFrom);
     m_outputDir = options.outputDir;
     m_plotDir = options.plotDir;
     if (!m_outputDir.empty()) m_outputFolder = IdentityOf(m_outputDir);

@@ -27,8 +27,7 @@ bool StandardOutputClosed() { return g_outputClosed; }
 void StandardOutput::Write(const std::string& text)
 {
     m_used = true;
-    if (StandardOutputClosed() ||
-        std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    if (StandardOutputClosed() || std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
         m_failed = true;
     }
 }
