@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "BatchInterrupts.h"
 #include "FileFit.h"
 #include "FileList.h"
 #include "Messages.h"
@@ -76,6 +77,8 @@ int RunBatch(const FitOptions& options)
     // most of the system time of a batch. What is kept is what one file of each thread
     // needs, well below the bound.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // Before any other thread: every thread of the batch holds the signals that stop it.
+    BatchInterrupts interrupts;
 
     if (!MakeOutputFolders(options)) return kExitTrouble;
     const bool naming = !options.outputDir.empty() || !options.plotDir.empty();
@@ -144,7 +147,8 @@ int RunBatch(const FitOptions& options)
     };
 
     const std::function<bool(BatchItem&)> next = [&](BatchItem& item) {
-        if (!clash.empty()) return false;
+        // Interrupted: no more files; those under way finish.
+        if (!clash.empty() || interrupts.Signal() != 0) return false;
         const bool more = list.Next(item.path);
         total = list.Total().value_or(-1);
         if (!more) return false;
@@ -212,6 +216,11 @@ int RunBatch(const FitOptions& options)
         // The report could be the data file that clashed: it is not written.
         return exitCode;
     }
+    if (interrupts.Signal() != 0) {
+        bar.Clear();
+        Complain("中断しました（終えたファイル: " + std::to_string(done) + "）");
+    }
+    // The report of an interrupted batch holds every file finished, in input order.
     if (reporting) {
         const Status written = report.Commit();
         if (!written.ok()) {
@@ -219,5 +228,6 @@ int RunBatch(const FitOptions& options)
             exitCode = kExitTrouble;
         }
     }
+    if (interrupts.Signal() != 0) return interrupts.EndAsSignalled();
     return exitCode;
 }

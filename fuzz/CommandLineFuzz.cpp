@@ -7,11 +7,14 @@
 // the same answer, options and message); a refusal gives a reason, of one line unless it
 // quotes an argument that holds a line end; an accepted command line either asks for help or the
 // version, or names a data file and keeps every setting within what the options allow (the layout,
-// the bin count, the plot's size, the report's format).
+// the bin count, the plot's size, the report's format); the guard against outputs that
+// overwrite inputs or each other lets no such output through that the very paths show.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 
 #include "CommandLine.h"
+#include "OutputGuard.h"
+#include "OutputNames.h"
 #include "Settings.h"
 
 #include <cmath>
@@ -38,6 +41,52 @@ bool SameOptions(const FitOptions& a, const FitOptions& b)
            a.method == b.method && a.filesFrom == b.filesFrom && a.jobs == b.jobs &&
            a.outputDir == b.outputDir && a.plotDir == b.plotDir && a.noProgress == b.noProgress &&
            a.dataPaths == b.dataPaths;
+}
+
+// The refusals of outputs that would overwrite an input or another output: whatever the
+// guard lets through has no output written twice, nor over a data file or the list, as
+// far as the very same path (in a folder that exists) shows it; and it judges the same
+// twice.
+void CheckOutputGuard(const FitOptions& options)
+{
+    std::vector<std::string> outputs;
+    for (const std::string* path : {&options.reportPath, &options.outputPath, &options.plotPath}) {
+        if (!path->empty() && *path != "-") outputs.push_back(*path);
+    }
+    std::vector<std::string> inputs;
+    for (const std::string& path : options.dataPaths) {
+        if (path != "-") inputs.push_back(path);
+    }
+    if (!options.filesFrom.empty() && options.filesFrom != "-") inputs.push_back(options.filesFrom);
+    OutputGuard guard(options), again(options);
+    std::string reason = guard.CheckFixed();
+    FUZZ_CHECK(reason == again.CheckFixed(), "the guard judges the same outputs twice otherwise");
+    OutputNames names, namesAgain;
+    const bool naming = !options.outputDir.empty() || !options.plotDir.empty();
+    for (const std::string& path : options.dataPaths) {
+        if (!reason.empty()) break;
+        const std::string stem = naming ? names.Next(path) : std::string();
+        reason = guard.CheckFile(path, stem, names);
+        FUZZ_CHECK(reason == again.CheckFile(path, naming ? namesAgain.Next(path) : "", namesAgain),
+                   "the guard judges the same file twice otherwise");
+        if (!options.outputDir.empty())
+            outputs.push_back(JoinPath(options.outputDir, stem + ".result.txt"));
+        if (!options.plotDir.empty()) outputs.push_back(JoinPath(options.plotDir, stem + ".svg"));
+    }
+    if (!reason.empty()) {
+        FUZZ_CHECK(reason.find('\n') == std::string::npos, "a refusal of two lines: '%s'",
+                   reason.c_str());
+        return;
+    }
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (!IdentityOf(outputs[k]).known) continue;
+        for (std::size_t j = 0; j < k; ++j) {
+            FUZZ_CHECK(outputs[j] != outputs[k], "two outputs are '%s'", outputs[k].c_str());
+        }
+        for (const std::string& input : inputs) {
+            FUZZ_CHECK(input != outputs[k], "the output '%s' is an input", input.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -86,5 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& arg : args) named = named || arg == path;
         FUZZ_CHECK(named, "the data file '%s' is none of the arguments", path.c_str());
     }
+    CheckOutputGuard(first);
     return 0;
 }

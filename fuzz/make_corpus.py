@@ -280,6 +280,13 @@ def command_line_seeds():
         ["--re", "x"], ["--version"], ["-V"], ["-"], [], ["a", "b"], ["-n"], ["--bins=19", "f"],
         ["--init=1,2,3", "f"], ["--init=1,2,3,4,5", "f"], ["--plot-size=10001x3", "f"],
         ["--quiet=1", "f"], ["-x"], ["--unknown"],
+        # Outputs that would overwrite an input or each other.
+        ["-l", "pairs", "--report", "examples/pairs.txt", "examples/pairs.txt"],
+        ["-o", "r.txt", "--plot", "r.txt", "examples/samples.txt"],
+        ["--report", "a.result.txt", "--output-dir", ".", "a.txt"],
+        ["--output-dir", "examples", "--plot-dir", "examples", "examples/pairs.txt",
+         "examples/samples.txt"],
+        ["--report", "l", "--files-from", "l"],
     ]
     return [b"\x00".join(arg.encode() for arg in line) for line in lines]
 
