@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -236,5 +237,115 @@ TEST(BatchFaults, NamesWithControlCharactersAreShownEscaped)
                            "kurvalin-fit: " +
                            flat + ": 計算が発散しました。 初期値を変えてください。\n");
 }
+
+// Outputs that would overwrite a data file, the list, or each other: refused, with
+// exit status 2, before anything is written. Names in the cases: {A} and {B} data
+// files, {OUT} a folder, {LIST} a list of {A} and {B}, {LINK} a hard link to {A}.
+// Every file under the folder, name and content.
+std::map<std::string, std::string> Listing(const TempDir& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string()] = ReadWholeFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+struct OverlapCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;                 // after "kurvalin-fit: "
+    std::string standardInput = "";  // a list given on standard input
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputOverlap : public testing::TestWithParam<OverlapCase> {};
+
+TEST_P(OutputOverlap, IsRefusedBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", PeakPairs());
+    const std::string b = dir.Write("b.txt", PeakPairs());
+    std::filesystem::create_directories(dir.File("out"));
+    dir.Write("out/b.result.txt", PeakPairs());  // a data file where a result would go
+    const std::string list = dir.Write("list", a + "\n" + b + "\n");
+    ASSERT_EQ(link(a.c_str(), dir.File("link.txt").c_str()), 0);
+    auto expand = [&](std::string text) {
+        const std::pair<std::string, std::string> names[] = {{"{LIST}", list},
+                                                             {"{LINK}", dir.File("link.txt")},
+                                                             {"{OUT}", dir.File("out")},
+                                                             {"{A}", a},
+                                                             {"{B}", b}};
+        for (const auto& [name, path] : names) {
+            for (std::size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + path.size())) {
+                text.replace(at, name.size(), path);
+            }
+        }
+        return text;
+    };
+    std::vector<std::string> args = {"-l", "pairs", "-i", "auto", "-q"};
+    for (const std::string& arg : GetParam().args) args.push_back(expand(arg));
+    const std::map<std::string, std::string> before = Listing(dir);
+    const std::string input = GetParam().standardInput.empty()
+                                  ? ""
+                                  : dir.Write(".stdin", expand(GetParam().standardInput));
+    const ToolRun run = RunFitTool(dir, args, input);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kurvalin-fit: " + expand(GetParam().err) + "\n");
+    std::map<std::string, std::string> after = Listing(dir);
+    after.erase(dir.File(".stdin"));
+    std::string names;
+    for (const auto& [name, content] : after) names += name + "\n";
+    EXPECT_TRUE(after == before) << "now there are\n" << names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputOverlap,
+    testing::Values(
+        OverlapCase{"ReportIsTheDataFile",
+                    {"--report", "{A}", "{A}"},
+                    "{A}: データファイル {A} を上書きするので書きません"},
+        OverlapCase{"ResultIsTheDataFile",
+                    {"-o", "{A}", "{A}"},
+                    "{A}: データファイル {A} を上書きするので書きません"},
+        OverlapCase{"GraphIsTheDataFile",
+                    {"--plot", "{A}", "{A}"},
+                    "{A}: データファイル {A} を上書きするので書きません"},
+        OverlapCase{"ReportIsAHardLinkOfTheDataFile",
+                    {"--report", "{LINK}", "{A}"},
+                    "{LINK}: データファイル {A} を上書きするので書きません"},
+        OverlapCase{"ResultIsTheGraph",
+                    {"-o", "{OUT}/r", "--plot", "{OUT}/r", "{A}"},
+                    "{OUT}/r: ほかの出力 {OUT}/r と同じファイルなので書きません"},
+        OverlapCase{"BatchReportIsAnInput",
+                    {"--report", "{B}", "{A}", "{B}"},
+                    "{B}: データファイル {B} を上書きするので書きません"},
+        OverlapCase{"ReportIsTheList",
+                    {"--report", "{LIST}", "--files-from", "{LIST}"},
+                    "{LIST}: データファイル {LIST} を上書きするので書きません"},
+        OverlapCase{
+            "ReportIsAResultOfTheRun",
+            {"--report", "{OUT}/a.result.txt", "--output-dir", "{OUT}", "{A}"},
+            "{OUT}/a.result.txt: ほかの出力 {OUT}/a.result.txt と同じファイルなので書きません"},
+        OverlapCase{
+            "ResultIsAnInputOfTheBatch",
+            {"--output-dir", "{OUT}", "{A}", "{OUT}/b.result.txt", "{B}"},
+            "{OUT}/b.result.txt: データファイル {OUT}/b.result.txt を上書きするので書きません"},
+        OverlapCase{
+            "ResultIsAnInputOfTheList",
+            {"--output-dir", "{OUT}", "--files-from", "{LIST}", "{OUT}/b.result.txt"},
+            "{OUT}/b.result.txt: データファイル {OUT}/b.result.txt を上書きするので書きません"},
+        // A list from a pipe is looked at as it comes: the run stops at the clash, before
+        // the report, which is written last, replaces the data file.
+        OverlapCase{"ReportIsAnInputOfAListFromAPipe",
+                    {"--report", "{B}", "--files-from", "-"},
+                    "{B}: データファイル {B} を上書きするので書きません",
+                    "{A}\n{B}\n"}),
+    [](const testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -46,10 +46,21 @@ std::string PeakPairs(int k)
 
 std::vector<std::string> Arguments(const TempDir& dir, const std::string& out)
 {
-    return {KURVALIN_FIT_PATH, "-l",        "pairs", "-i",         "auto",
-            "-j",              "2",         "--report",            out + "/report.jsonl",
-            "--output-dir",    out,         "--plot-dir",          out,
-            "--files-from",    dir.File("list")};
+    return {KURVALIN_FIT_PATH,
+            "-l",
+            "pairs",
+            "-i",
+            "auto",
+            "-j",
+            "2",
+            "--report",
+            out + "/report.jsonl",
+            "--output-dir",
+            out,
+            "--plot-dir",
+            out,
+            "--files-from",
+            dir.File("list")};
 }
 
 pid_t Start(const std::vector<std::string>& args)
