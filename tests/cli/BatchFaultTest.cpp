@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,5 +348,123 @@ INSTANTIATE_TEST_SUITE_P(
                     "{B}: データファイル {B} を上書きするので書きません",
                     "{A}\n{B}\n"}),
     [](const testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
+
+// A small file system of its own, mounted for the test (needs the right to mount).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& folder, const char* size) : m_folder(folder)
+    {
+        const std::string options = std::string("size=") + size;
+        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted) umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool MakeReadOnly()
+    {
+        return mount("tmpfs", m_folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+std::vector<Json> JsonLines(const std::string& text)
+{
+    std::vector<Json> records;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        records.push_back(Json::parse(text.substr(at, end - at)));
+        at = end + 1;
+    }
+    return records;
+}
+
+// Result files and graphs into a file system that fills up, or is read-only: every record
+// that says saved (or plotted) has its file, whole; every other says why and has none;
+// nothing else is left; each loss is named on standard error.
+TEST(BatchFaults, FullAndReadOnlyFileSystems)
+{
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 30; ++k)
+        files.push_back(dir.Write("f" + std::to_string(k) + ".txt", PeakPairs()));
+    std::filesystem::create_directories(dir.File("whole"));
+    std::vector<std::string> args = {"-l",         "pairs",          "-i",
+                                     "auto",       "--output-dir",   dir.File("whole"),
+                                     "--plot-dir", dir.File("whole")};
+    args.insert(args.end(), files.begin(), files.end());
+    ASSERT_EQ(RunFitTool(dir, args).exitCode, 0);
+
+    const std::string out = dir.File("out");
+    for (const bool readOnly : {false, true}) {
+        for (const char* jobs : {"1", "2"}) {
+            std::filesystem::create_directories(out);
+            SmallFileSystem fs(out, "96k");
+            if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+            if (readOnly) ASSERT_TRUE(fs.MakeReadOnly());
+            args = {"-l",           "pairs", "-i",         "auto",
+                    "-j",           jobs,    "--report",   dir.File("r.jsonl"),
+                    "--output-dir", out,     "--plot-dir", out};
+            args.insert(args.end(), files.begin(), files.end());
+            const ToolRun run = RunFitTool(dir, args);
+            EXPECT_EQ(run.exitCode, 2);
+            const std::vector<Json> records = JsonLines(ReadWholeFile(dir.File("r.jsonl")));
+            ASSERT_EQ(records.size(), files.size());
+            int lost = 0;
+            for (std::size_t k = 0; k < files.size(); ++k) {
+                const std::string stem = "f" + std::to_string(k);
+                const std::pair<const char*, std::string> outputs[] = {
+                    {"saved", stem + ".result.txt"}, {"plotted", stem + ".svg"}};
+                for (const auto& [key, name] : outputs) {
+                    const std::string path = out + "/" + name;
+                    EXPECT_EQ(records[k]["outcome"], "converged");
+                    if (records[k][key] == true) {
+                        EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(dir.File("whole/" + name)))
+                            << name;
+                    } else {
+                        ++lost;
+                        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+                        EXPECT_FALSE(records[k]["output_message"].is_null());
+                        EXPECT_NE(run.err.find(files[k] + ": " + path + ": "), std::string::npos)
+                            << name;
+                    }
+                }
+            }
+            EXPECT_GT(lost, 0);
+            if (readOnly) EXPECT_EQ(lost, 2 * static_cast<int>(files.size()));
+            for (const auto& entry : std::filesystem::directory_iterator(out)) {
+                EXPECT_EQ(entry.path().filename().string().rfind(".kurvalin-", 0),
+                          std::string::npos)
+                    << entry.path();
+            }
+        }
+    }
+}
+
+// Every name the file system takes can be written and written again (the temporary name
+// does not grow with it); a name one byte too long is named as the output that failed.
+TEST(BatchFaults, LongNamesAtTheFileSystemsLimit)
+{
+    TempDir dir;
+    const std::string longest(255 - std::string(".result.txt").size(), 'n');
+    const std::string data = dir.Write(longest + ".txt", PeakPairs());
+    std::filesystem::create_directories(dir.File("out"));
+    for (int run = 0; run < 2; ++run) {
+        const ToolRun done = RunFitTool(
+            dir, {"-l", "pairs", "-i", "auto", "-q", "--output-dir", dir.File("out"), data});
+        EXPECT_EQ(done.exitCode, 0) << done.err;
+        EXPECT_TRUE(std::filesystem::exists(dir.File("out/" + longest + ".result.txt")));
+    }
+    const std::string tooLong = dir.Write(longest + "n.txt", PeakPairs());
+    const ToolRun refused = RunFitTool(
+        dir, {"-l", "pairs", "-i", "auto", "-q", "--output-dir", dir.File("out"), tooLong});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "kurvalin-fit: " + dir.File("out/" + longest + "n.result.txt") +
+                               ": 結果ファイルが開けませんでした\n");
+}
 
 }  // namespace
