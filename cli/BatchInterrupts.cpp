@@ -9,6 +9,20 @@ namespace {
 // thread of the batch and sent to that thread alone.
 int EndSignal() { return SIGRTMAX; }
 
+// The signal's default action, in the calling thread: for the signals here, the end of
+// the process.
+void RaiseWithDefaultAction(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+}
+
 }  // namespace
 
 BatchInterrupts::BatchInterrupts()
@@ -44,15 +58,8 @@ void BatchInterrupts::Wait()
         if (sigwait(&waited, &signal) != 0 || signal == EndSignal()) continue;
         int none = 0;
         if (m_signal.compare_exchange_strong(none, signal)) continue;
-        // The second: the default action, now, in this thread.
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigaction(signal, &action, nullptr);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, signal);
-        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-        raise(signal);
+        // The second: the default action, now.
+        RaiseWithDefaultAction(signal);
     }
 }
 
@@ -61,13 +68,6 @@ int BatchInterrupts::EndAsSignalled()
     const int signal = m_signal.load();
     if (signal == 0) return 0;
     Stop();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, signal);
-    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    raise(signal);
+    RaiseWithDefaultAction(signal);
     return 128 + signal;
 }

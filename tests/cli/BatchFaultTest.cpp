@@ -79,44 +79,10 @@ TEST(BatchFaults, AListThatGrowsDuringTheRun)
         << run.screen;
 }
 
-// How standard output is given to the tool.
-enum class Output { Full, Closed };
-
-// The tool with standard output on /dev/full or closed; standard error caught.
-ToolRun RunWithOutput(const TempDir& dir, const std::vector<std::string>& args, Output output)
-{
-    std::vector<std::string> all{KURVALIN_FIT_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string errPath = dir.File(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output == Output::Full) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    } else {
-        posix_spawn_file_actions_addclose(&actions, 1);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid;
-    ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.err = ReadWholeFile(errPath);
-    std::remove(errPath.c_str());
-    return run;
-}
-
 struct LostOutputCase {
     const char* name;
     std::vector<std::string> args;  // DATA: a good pairs file
-    Output output;
+    ToolOutput output;
     std::string err;  // what is said, after "kurvalin-fit: "
 };
 
@@ -136,7 +102,7 @@ TEST_P(LostOutput, IsAFailureAndSaysSo)
     // A single file is fitted with its result file; a batch names its files itself.
     const bool batch = std::find(args.begin(), args.end(), data) != args.end();
     if (!batch) args.insert(args.end(), {"-o", dir.File("r.txt"), data});
-    const ToolRun run = RunWithOutput(dir, args, GetParam().output);
+    const ToolRun run = RunFitTool(dir, args, "", GetParam().output);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "kurvalin-fit: " + GetParam().err + "\n");
     if (!batch) {
@@ -155,21 +121,21 @@ std::vector<std::string> Args(std::vector<std::string> more)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LostOutput,
-    testing::Values(LostOutputCase{"ProgressToAFullDevice", Args({}), Output::Full,
+    testing::Values(LostOutputCase{"ProgressToAFullDevice", Args({}), ToolOutput::Full,
                                    "標準出力: 書き込めませんでした"},
-                    LostOutputCase{"QuietProgressToAFullDevice", Args({"-q"}), Output::Full,
+                    LostOutputCase{"QuietProgressToAFullDevice", Args({"-q"}), ToolOutput::Full,
                                    "標準出力: 書き込めませんでした"},
-                    LostOutputCase{"ReportToAFullDevice", Args({"--report", "-"}), Output::Full,
+                    LostOutputCase{"ReportToAFullDevice", Args({"--report", "-"}), ToolOutput::Full,
                                    "標準出力: 報告を書き込めませんでした"},
-                    LostOutputCase{"ProgressToAClosedOutput", Args({}), Output::Closed,
+                    LostOutputCase{"ProgressToAClosedOutput", Args({}), ToolOutput::Closed,
                                    "標準出力: 書き込めませんでした"},
-                    LostOutputCase{"ReportToAClosedOutput", Args({"--report", "-"}), Output::Closed,
-                                   "標準出力: 報告を書き込めませんでした"},
+                    LostOutputCase{"ReportToAClosedOutput", Args({"--report", "-"}),
+                                   ToolOutput::Closed, "標準出力: 報告を書き込めませんでした"},
                     LostOutputCase{"BatchReportToAFullDevice",
-                                   Args({"--report", "-", "DATA", "DATA"}), Output::Full,
+                                   Args({"--report", "-", "DATA", "DATA"}), ToolOutput::Full,
                                    "標準出力: 報告を書き込めませんでした"},
                     LostOutputCase{"BatchReportToAClosedOutput",
-                                   Args({"--report", "-", "DATA", "DATA"}), Output::Closed,
+                                   Args({"--report", "-", "DATA", "DATA"}), ToolOutput::Closed,
                                    "標準出力: 報告を書き込めませんでした"}),
     [](const testing::TestParamInfo<LostOutputCase>& info) { return info.param.name; });
 

@@ -5,6 +5,8 @@
 // the signal. SIGKILL cannot be held: it may leave temporary names, which the next run's
 // first save into the folder removes. Every file present is always a whole one.
 
+#include "ToolRun.h"
+
 #include "../TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -63,22 +65,6 @@ std::vector<std::string> Arguments(const TempDir& dir, const std::string& out)
             dir.File("list")};
 }
 
-pid_t Start(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 std::map<std::string, std::string> Folder(const std::string& folder)
 {
     std::map<std::string, std::string> files;
@@ -118,7 +104,7 @@ TEST_P(BatchInterrupt, LeavesOnlyWholeFilesAndAPrefixOfTheReport)
     std::filesystem::create_directories(whole);
     const auto begin = std::chrono::steady_clock::now();
     int status = 0;
-    waitpid(Start(Arguments(dir, whole)), &status, 0);
+    waitpid(StartTool(Arguments(dir, whole)), &status, 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -133,7 +119,7 @@ TEST_P(BatchInterrupt, LeavesOnlyWholeFilesAndAPrefixOfTheReport)
     for (int run = 0; run < kRuns; ++run) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
-        const pid_t pid = Start(Arguments(dir, out));
+        const pid_t pid = StartTool(Arguments(dir, out));
         std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
         kill(pid, signal);
         waitpid(pid, &status, 0);
@@ -164,7 +150,7 @@ TEST_P(BatchInterrupt, LeavesOnlyWholeFilesAndAPrefixOfTheReport)
         EXPECT_GT(stoppedCleanly, 0);
     } else {
         // The next run's saves remove what the killed ones left, and finish the work.
-        waitpid(Start(Arguments(dir, out)), &status, 0);
+        waitpid(StartTool(Arguments(dir, out)), &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(Folder(out), expected);
     }

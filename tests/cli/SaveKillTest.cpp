@@ -9,6 +9,8 @@
 // Each signal is sent 100 times; KURVALIN_SAVE_KILL_RUNS in the environment sets another
 // count, for a longer hunt.
 
+#include "ToolRun.h"
+
 #include "../TestFiles.h"
 #include "FileReplacer.h"
 
@@ -63,22 +65,6 @@ std::vector<std::string> ToolArguments(const TempDir& in, const TempDir& out)
             "--plot",
             out.File("graph.svg"),
             in.File("pairs.txt")};
-}
-
-// Starts the tool with its output thrown away; returns its process id.
-pid_t StartTool(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
 }
 
 int WaitFor(pid_t pid)

@@ -18,9 +18,12 @@ struct ToolRun {
     std::string err;
 };
 
+// Where the tool's standard output goes: caught in `out`, a full device, or closed.
+enum class ToolOutput { Caught, Full, Closed };
+
 // `input`: the file that is standard input; empty: the test's own.
 inline ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& args,
-                          const std::string& input = "")
+                          const std::string& input = "", ToolOutput output = ToolOutput::Caught)
 {
     std::vector<std::string> all{KURVALIN_FIT_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -31,8 +34,14 @@ inline ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& ar
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (output == ToolOutput::Caught) {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    } else if (output == ToolOutput::Full) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -49,4 +58,21 @@ inline ToolRun RunFitTool(const TempDir& dir, const std::vector<std::string>& ar
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return run;
+}
+
+// Starts a program (the tool, with its path first) with its standard output and error
+// thrown away, and does not wait for it; its process id.
+inline pid_t StartTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
