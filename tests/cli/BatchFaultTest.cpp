@@ -90,6 +90,30 @@ void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.name; }
 
 class LostOutput : public testing::TestWithParam<LostOutputCase> {};
 
+// The report on a terminal beside the progress bar: the bar is cleared before each
+// record, so no record is glued onto it.
+TEST(BatchFaults, RecordsOnATerminalNeverFollowTheBar)
+{
+    TempDir dir;
+    std::string list;
+    for (int k = 0; k < 200; ++k)
+        list += dir.Write("f" + std::to_string(k) + ".txt", PeakPairs()) + "\n";
+    dir.Write("list", list);
+    const TerminalRun run = RunFitToolOnTerminal({"-l", "pairs", "-i", "auto", "-j", "2",
+                                                  "--report", "-", "--files-from",
+                                                  dir.File("list")});
+    EXPECT_EQ(run.exitCode, 0);
+    int records = 0;
+    for (std::size_t at = run.screen.find("{\"file\""); at != std::string::npos;
+         at = run.screen.find("{\"file\"", at + 1)) {
+        ++records;
+        const bool lineStart = at == 0 || run.screen[at - 1] == '\n' ||
+                               run.screen.compare(at - 4, 4, "\r\033[K") == 0;
+        EXPECT_TRUE(lineStart) << run.screen.substr(at < 60 ? 0 : at - 60, 80);
+    }
+    EXPECT_EQ(records, 200);
+}
+
 // Whatever standard output was to carry (progress texts, the report) and could not is a
 // failure of the run, said on standard error, in a single run as in a batch. A closed
 // standard output is never handed to a file the tool opens: the result file is whole.
