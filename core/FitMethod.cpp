@@ -59,7 +59,7 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
     summary.m_method = method;
     summary.m_start = ws.m_initParam;
     Status status;
-    int fitted = 4;
+    const int fitted = 4;  // every method fits four parameters
     switch (method) {
     case FitMethod::LeastSquares: {
         std::unique_ptr<FitTables> own;
@@ -86,7 +86,6 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
         break;
     case FitMethod::Unbinned:
         status = RunUnbinnedFit(ws, progress, summary);
-        fitted = 3;
         break;
     }
     summary.m_status = status;

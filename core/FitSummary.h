@@ -67,12 +67,17 @@ struct FitSummary {
     // For LeastSquares: ComputeFitStatistics at m_param. For the likelihood fits the same
     // record with these meanings: m_pointCount = what enters the objective (every bin for
     // Poisson, every sample for Unbinned), m_degreesOfFreedom = that count − the fitted
-    // parameters (4, or 3 for Unbinned: f, b, c), m_residualVariance and m_rSquared
+    // parameters (4: for Unbinned s, B, c, b), m_residualVariance and m_rSquared
     // absent (least-squares figures), m_uncertainty from the inverse of the observed
-    // information (for Unbinned propagated from f, b, c to a, b, c, d; that covariance
-    // has rank 3), m_gradient the likelihood's own.
+    // information (for Unbinned propagated from s, B, c, b to a, b, c, d), m_gradient
+    // the likelihood's own.
     FitStatistics m_statistics;
-    // Unbinned only: the fraction f of the samples in the peak, and its standard error.
+    // Unbinned only: the yields of the peak (s) and of the background (B), the fraction
+    // s/(s + B) of the samples in the peak, and their standard errors.
+    std::optional<double> m_signal;
+    std::optional<double> m_signalError;
+    std::optional<double> m_background;
+    std::optional<double> m_backgroundError;
     std::optional<double> m_fraction;
     std::optional<double> m_fractionError;
     // Points with y = 0 that least squares leaves out; 0 for the likelihood fits.

@@ -48,9 +48,56 @@ Mass GaussianMass(double c, double s, UnbinnedRange range)
     return m;
 }
 
-bool InDomain(const UnbinnedParams& p)
+bool Finite(const UnbinnedParams& p)
 {
-    return p[0] > 0.0 && p[0] < 1.0 && p[1] != 0.0 && std::isfinite(p[1]) && std::isfinite(p[2]);
+    for (double v : p) {
+        if (!std::isfinite(v)) return false;
+    }
+    return p[3] != 0.0;
+}
+
+// The intensity's parts at one sample: the peak's normalised density u = N(x; c, σ)/Z and
+// the derivatives of ln u with respect to c and σ = |b|.
+struct PeakAt {
+    double u, Lc, Ls, Lcc, Lsc, Lss;
+};
+
+// What is the same for every sample at one parameter set.
+struct PeakShape {
+    double norm;           // 1/(σ·√(2π)·Z)
+    double zc, zs;         // Zc/Z, Zs/Z
+    double zcc, zcs, zss;  // second derivatives of ln Z
+    double c, s;           // centre and width σ
+};
+
+PeakShape ShapeOf(const UnbinnedParams& p, UnbinnedRange range)
+{
+    const double c = p[2], s = std::fabs(p[3]);
+    const Mass m = GaussianMass(c, s, range);
+    PeakShape shape{};
+    shape.norm = 1.0 / (s * kSqrtTwoPi * m.Z);
+    shape.zc = m.Zc / m.Z;
+    shape.zs = m.Zs / m.Z;
+    shape.zcc = m.Zcc / m.Z - shape.zc * shape.zc;
+    shape.zcs = m.Zcs / m.Z - shape.zs * shape.zc;
+    shape.zss = m.Zss / m.Z - shape.zs * shape.zs;
+    shape.c = c;
+    shape.s = s;
+    return shape;
+}
+
+PeakAt PeakAtSample(const PeakShape& shape, double x)
+{
+    const double s = shape.s, s2 = s * s;
+    const double z = (x - shape.c) / s;
+    PeakAt at{};
+    at.u = shape.norm * std::exp(-0.5 * z * z);
+    at.Lc = z / s - shape.zc;
+    at.Ls = (z * z - 1.0) / s - shape.zs;
+    at.Lcc = -1.0 / s2 - shape.zcc;
+    at.Lsc = -2.0 * z / s2 - shape.zcs;
+    at.Lss = (1.0 - 3.0 * z * z) / s2 - shape.zss;
+    return at;
 }
 
 class UnbinnedObjective {
@@ -62,7 +109,7 @@ public:
 
     bool PeakInData(const UnbinnedParams& p) const
     {
-        return PeakInsideData(p[1], p[2], m_range.xMin, m_range.xMax);
+        return PeakInsideData(p[3], p[2], m_range.xMin, m_range.xMax);
     }
 
     double Value(const UnbinnedParams& p) const
@@ -71,48 +118,43 @@ public:
                                         m_range, p);
     }
 
-    // In the width s = |b| first; the b row and column then take the sign of b.
-    void Derivatives(const UnbinnedParams& p, UnbinnedParams& g, LikMatrix<3>& H,
-                     LikMatrix<3>& F) const
+    // In the width σ = |b| first; the b row and column then take the sign of b.
+    void Derivatives(const UnbinnedParams& p, UnbinnedParams& g, LikMatrix<4>& H,
+                     LikMatrix<4>& F) const
     {
-        if (!InDomain(p)) return;
-        const double f = p[0], s = std::fabs(p[1]), c = p[2];
-        const Mass m = GaussianMass(c, s, m_range);
-        const double R = m_range.xMax - m_range.xMin;
-        const double norm = 1.0 / (s * kSqrtTwoPi * m.Z), background = (1.0 - f) / R;
-        const double zc = m.Zc / m.Z, zs = m.Zs / m.Z;
-        const double zcc = m.Zcc / m.Z - zc * zc, zcs = m.Zcs / m.Z - zs * zc,
-                     zss = m.Zss / m.Z - zs * zs;
-        const double s2 = s * s;
+        if (!Finite(p)) return;
+        const double sig = p[0], back = p[1];
+        const PeakShape shape = ShapeOf(p, m_range);
+        const double v = 1.0 / (m_range.xMax - m_range.xMin);
+        g[0] = 1.0;  // the extended term s + B
+        g[1] = 1.0;
         for (double x : m_samples) {
-            const double z = (x - c) / s;
-            const double G = norm * std::exp(-0.5 * z * z);
-            const double density = f * G + background;
-            const double Lc = z / s - zc, Ls = (z * z - 1.0) / s - zs;
-            const double Lcc = -1.0 / s2 - zcc, Lsc = -2.0 * z / s2 - zcs,
-                         Lss = (1.0 - 3.0 * z * z) / s2 - zss;
-            // Gradient and Hessian of p in the order f, s, c.
-            const double dp[3] = {G - 1.0 / R, f * G * Ls, f * G * Lc};
-            const double d2p[3][3] = {{0.0, G * Ls, G * Lc},
-                                      {G * Ls, f * G * (Ls * Ls + Lss), f * G * (Ls * Lc + Lsc)},
-                                      {G * Lc, f * G * (Ls * Lc + Lsc), f * G * (Lc * Lc + Lcc)}};
-            const double inverse = 1.0 / density;
-            for (int j = 0; j < 3; ++j) {
-                const double gj = dp[j] * inverse;
+            const PeakAt at = PeakAtSample(shape, x);
+            const double lambda = sig * at.u + back * v;
+            // The intensity's gradient and Hessian in the order s, B, c, σ.
+            const double dl[4] = {at.u, v, sig * at.u * at.Lc, sig * at.u * at.Ls};
+            const double ucs = at.u * (at.Lc * at.Ls + at.Lsc);
+            const double d2l[4][4] = {
+                {0.0, 0.0, at.u * at.Lc, at.u * at.Ls},
+                {0.0, 0.0, 0.0, 0.0},
+                {at.u * at.Lc, 0.0, sig * at.u * (at.Lc * at.Lc + at.Lcc), sig * ucs},
+                {at.u * at.Ls, 0.0, sig * ucs, sig * at.u * (at.Ls * at.Ls + at.Lss)}};
+            const double inverse = 1.0 / lambda;
+            for (int j = 0; j < 4; ++j) {
+                const double gj = dl[j] * inverse;
                 g[j] -= gj;
-                for (int k = 0; k < 3; ++k) {
-                    const double outer = gj * dp[k] * inverse;
-                    H[j][k] += outer - d2p[j][k] * inverse;
+                for (int k = 0; k < 4; ++k) {
+                    const double outer = gj * dl[k] * inverse;
+                    H[j][k] += outer - d2l[j][k] * inverse;
                     F[j][k] += outer;
                 }
             }
         }
-        if (std::signbit(p[1])) {
-            g[1] = -g[1];
+        if (std::signbit(p[3])) {
+            g[3] = -g[3];
             for (int k = 0; k < 3; ++k) {
-                if (k == 1) continue;
-                H[1][k] = H[k][1] = -H[1][k];
-                F[1][k] = F[k][1] = -F[1][k];
+                H[3][k] = H[k][3] = -H[3][k];
+                F[3][k] = F[k][3] = -F[3][k];
             }
         }
     }
@@ -122,14 +164,17 @@ private:
     UnbinnedRange m_range;
 };
 
-UnbinnedParams StartOf(const GaussParams& init, UnbinnedRange range)
+// The start: m_initParam read as a curve over bins of width `width`, each yield at least
+// 1 % of the n samples so that every λ(xᵢ) > 0.
+UnbinnedParams StartOf(const GaussParams& init, double width, int count, UnbinnedRange range)
 {
     const double s = std::fabs(init[1]);
-    const double peak = init[0] * GaussianMass(init[2], s, range).Z * s * kSqrtTwoPi;
-    const double background = init[3] * (range.xMax - range.xMin);
-    double f = peak / (peak + background);
-    f = std::isnan(f) ? 0.5 : std::clamp(f, 0.01, 0.99);
-    return {f, init[1], init[2]};
+    const double floor = 0.01 * static_cast<double>(count);
+    double sig = init[0] * GaussianMass(init[2], s, range).Z * s * kSqrtTwoPi / width;
+    double back = init[3] * (range.xMax - range.xMin) / width;
+    if (!(sig >= floor)) sig = floor;
+    if (!(back >= floor)) back = floor;
+    return {sig, back, init[2], init[1]};
 }
 
 }  // namespace
@@ -137,33 +182,32 @@ UnbinnedParams StartOf(const GaussParams& init, UnbinnedRange range)
 double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange range,
                                 const UnbinnedParams& p)
 {
-    if (!InDomain(p)) return kInfinity;
-    const double f = p[0], s = std::fabs(p[1]), c = p[2];
-    const double Z = GaussianMass(c, s, range).Z;
-    const double norm = f / (s * kSqrtTwoPi * Z);
-    const double background = (1.0 - f) / (range.xMax - range.xMin);
-    double sum = 0.0;
+    if (!Finite(p)) return kInfinity;
+    const PeakShape shape = ShapeOf(p, range);
+    const double v = p[1] / (range.xMax - range.xMin);
+    double sum = p[0] + p[1];
     for (int i = 0; i < count; ++i) {
-        const double z = (samples[i] - c) / s;
-        sum -= std::log(norm * std::exp(-0.5 * z * z) + background);
+        const double z = (samples[i] - shape.c) / shape.s;
+        const double lambda = p[0] * shape.norm * std::exp(-0.5 * z * z) + v;
+        if (!(lambda > 0.0)) return kInfinity;
+        sum -= std::log(lambda);
     }
     return std::isfinite(sum) ? sum : kInfinity;
 }
 
-GaussParams UnbinnedCurve(const UnbinnedParams& p, int count, double width, UnbinnedRange range)
+GaussParams UnbinnedCurve(const UnbinnedParams& p, double width, UnbinnedRange range)
 {
-    const double s = std::fabs(p[1]);
+    const double s = std::fabs(p[3]);
     const double Z = GaussianMass(p[2], s, range).Z;
-    const double n = static_cast<double>(count);
-    return {n * width * p[0] / (Z * s * kSqrtTwoPi), p[1], p[2],
-            n * width * (1.0 - p[0]) / (range.xMax - range.xMin)};
+    return {p[0] * width / (Z * s * kSqrtTwoPi), p[3], p[2],
+            p[1] * width / (range.xMax - range.xMin)};
 }
 
 std::string UnbinnedProgressText(int iteration, int limit, const UnbinnedParams& param,
                                  const UnbinnedParams& percent)
 {
-    static const char* const kNames[3] = {"f=", "b=", "c="};
-    return ProgressLines(iteration, limit, kNames, param.data(), percent.data(), 3);
+    static const char* const kNames[4] = {"s=", "B=", "c=", "b="};
+    return ProgressLines(iteration, limit, kNames, param.data(), percent.data(), 4);
 }
 
 Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary)
@@ -183,11 +227,11 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     // Rounded once, as counting rounds it.
     const double width = (range.xMax - range.xMin) / bins;
 
-    UnbinnedParams theta = StartOf(ws.m_initParam, range);
+    UnbinnedParams theta = StartOf(ws.m_initParam, width, count, range);
     const UnbinnedObjective objective(samples, range);
-    LikelihoodEnd<3> end = IterateLikelihood<3>(objective, theta, ws.m_iterLimit, ws.m_convPercent,
+    LikelihoodEnd<4> end = IterateLikelihood<4>(objective, theta, ws.m_iterLimit, ws.m_convPercent,
                                                 progress, UnbinnedProgressText);
-    const GaussParams curve = UnbinnedCurve(theta, count, width, range);
+    const GaussParams curve = UnbinnedCurve(theta, width, range);
     ws.m_param = curve;
     for (double v : curve) {
         if (!std::isfinite(v)) end.termination = FitTermination::Diverged;
@@ -197,7 +241,9 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     summary.m_evaluations = end.evaluations;
 
     summary.m_logLikelihood = -objective.Value(theta);
-    summary.m_fraction = theta[0];
+    summary.m_signal = theta[0];
+    summary.m_background = theta[1];
+    summary.m_fraction = theta[0] / (theta[0] + theta[1]);
     std::vector<DataPoint> histogram;
     if (CollectCountedBins(ws, histogram).ok()) {
         summary.m_deviance = PoissonDeviance(histogram, curve);
@@ -206,7 +252,7 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     st = ComputeFitStatistics(ws, curve);
     // The samples enter the objective, not the bins.
     st.m_pointCount = count;
-    st.m_degreesOfFreedom = count - 3;
+    st.m_degreesOfFreedom = count - 4;
     st.m_sumOfSquares.reset();
     st.m_residualVariance.reset();
     st.m_rSquared.reset();
@@ -219,41 +265,48 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
         if (!std::isfinite(v)) reason = StatsUnavailable::NotFinite;
     }
     if (!reason && !std::isfinite(objective.Value(theta))) reason = StatsUnavailable::NotFinite;
-    LikMatrix<3> covariance{};
+    LikMatrix<4> covariance{};
     if (!reason) {
         if (!end.derived) {
             objective.Derivatives(theta, end.g, end.H, end.F);
-            end.gradient = ScaledGradient<3>(end.g, end.F);
+            end.gradient = ScaledGradient<4>(end.g, end.F);
         }
         if (std::isfinite(end.gradient)) st.m_gradient = end.gradient;
-        reason = InvertInformation<3>(end.H, covariance);
+        reason = InvertInformation<4>(end.H, covariance);
     }
     if (!reason) {
-        // The Jacobian of a, b, c, d with respect to f, b, c.
-        const double s = std::fabs(theta[1]);
+        // The Jacobian of a, b, c, d with respect to s, B, c, b.
+        const double s = std::fabs(theta[3]);
         const Mass m = GaussianMass(theta[2], s, range);
-        const double sign = std::signbit(theta[1]) ? -1.0 : 1.0;
-        const double nw = static_cast<double>(count) * width;
-        const double J[4][3] = {{nw / (m.Z * s * kSqrtTwoPi),
-                                 sign * curve[0] * (-1.0 / s - m.Zs / m.Z), -curve[0] * m.Zc / m.Z},
-                                {0.0, 1.0, 0.0},
-                                {0.0, 0.0, 1.0},
-                                {-nw / (range.xMax - range.xMin), 0.0, 0.0}};
+        const double sign = std::signbit(theta[3]) ? -1.0 : 1.0;
+        const double J[4][4] = {{width / (m.Z * s * kSqrtTwoPi), 0.0, -curve[0] * m.Zc / m.Z,
+                                 sign * curve[0] * (-1.0 / s - m.Zs / m.Z)},
+                                {0.0, 0.0, 0.0, 1.0},
+                                {0.0, 0.0, 1.0, 0.0},
+                                {0.0, width / (range.xMax - range.xMin), 0.0, 0.0}};
         ParamMatrix propagated{};
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
                 double v = 0.0;
-                for (int k = 0; k < 3; ++k) {
-                    for (int l = 0; l < 3; ++l) v += J[i][k] * covariance[k][l] * J[j][l];
+                for (int k = 0; k < 4; ++k) {
+                    for (int l = 0; l < 4; ++l) v += J[i][k] * covariance[k][l] * J[j][l];
                 }
                 propagated[i][j] = v;
             }
         }
         st.m_uncertainty = UncertaintyOfCovariance(propagated, curve);
-        if (!st.m_uncertainty)
+        if (!st.m_uncertainty) {
             reason = StatsUnavailable::NotFinite;
-        else
-            summary.m_fractionError = std::sqrt(covariance[0][0]);
+        } else {
+            // f = s/(s + B): its gradient is (B, −s)/(s + B)².
+            const double total = theta[0] + theta[1];
+            const double fs = theta[1] / (total * total), fb = -theta[0] / (total * total);
+            summary.m_signalError = std::sqrt(covariance[0][0]);
+            summary.m_backgroundError = std::sqrt(covariance[1][1]);
+            summary.m_fractionError = std::sqrt(fs * fs * covariance[0][0] +
+                                                2.0 * fs * fb * covariance[0][1] +
+                                                fb * fb * covariance[1][1]);
+        }
     }
     st.m_unavailable = reason;
     return StatusOfTermination(end.termination);

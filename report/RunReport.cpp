@@ -148,6 +148,10 @@ Json RecordObject(const RunRecord& r)
     j["saved"] = r.saved ? Json(*r.saved) : Json(nullptr);
     j["plotted"] = r.plotted ? Json(*r.plotted) : Json(nullptr);
     j["output_message"] = r.outputMessage.empty() ? Json(nullptr) : Json(r.outputMessage);
+    j["signal"] = Number(r.signal);
+    j["signal_error"] = Number(r.signalError);
+    j["background"] = Number(r.background);
+    j["background_error"] = Number(r.backgroundError);
     return j;
 }
 
@@ -343,6 +347,10 @@ void RecordFit(RunRecord& record, const FitSummary& summary)
     record.deviance = summary.m_deviance;
     record.fraction = summary.m_fraction;
     record.fractionError = summary.m_fractionError;
+    record.signal = summary.m_signal;
+    record.signalError = summary.m_signalError;
+    record.background = summary.m_background;
+    record.backgroundError = summary.m_backgroundError;
     record.pointsLeftOut = summary.m_pointsLeftOut;
     record.aic = summary.m_aic;
     record.bic = summary.m_bic;

@@ -15,7 +15,8 @@
 // stopped), evaluations, gradient (the largest scaled gradient component),
 // points_left_out (the y = 0 points that ls leaves out), aic, bic, covariance, saved and
 // plotted (whether the result file and the graph asked for were written; null when none
-// was) and output_message (why one was not).
+// was), output_message (why one was not), and signal, signal_error, background and
+// background_error (the unbinned fit's yields, null for the others).
 // Parameter objects are keyed "a", "b", "c", "d"; the correlation and the covariance are
 // 4 × 4 arrays in that order. A value that does not exist (no bins for pairs, no
 // standard errors when not available, a number that is not finite) is null in JSON and
@@ -60,6 +61,10 @@ struct RunRecord {
     std::optional<double> deviance;
     std::optional<double> fraction;
     std::optional<double> fractionError;
+    std::optional<double> signal;
+    std::optional<double> signalError;
+    std::optional<double> background;
+    std::optional<double> backgroundError;
     // Why the fit stopped; absent for a file that was refused.
     std::optional<FitTermination> termination;
     std::int64_t evaluations = 0;

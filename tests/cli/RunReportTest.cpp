@@ -50,7 +50,11 @@ const char* const kKeys[] = {"file",
                              "covariance",
                              "saved",
                              "plotted",
-                             "output_message"};
+                             "output_message",
+                             "signal",
+                             "signal_error",
+                             "background",
+                             "background_error"};
 
 // A fitted record of the given points, made as the window and kurvalin-fit make theirs.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -228,8 +232,8 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    ASSERT_EQ(header.size(), 43u + 32u);
-    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 43),
+    ASSERT_EQ(header.size(), 47u + 32u);
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 47),
               (std::vector<std::string>{"file",
                                         "layout",
                                         "bins",
@@ -272,7 +276,11 @@ TEST(RunReport, TsvRowMatchesItsHeader)
                                         "bic",
                                         "saved",
                                         "plotted",
-                                        "output_message"}));
+                                        "output_message",
+                                        "signal",
+                                        "signal_error",
+                                        "background",
+                                        "background_error"}));
     // Then the two matrices, an entry a column, row by row.
     std::vector<std::string> matrices;
     for (const char* matrix : {"covariance", "correlation"}) {
@@ -282,7 +290,7 @@ TEST(RunReport, TsvRowMatchesItsHeader)
             }
         }
     }
-    EXPECT_EQ(std::vector<std::string>(header.begin() + 43, header.end()), matrices);
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 47, header.end()), matrices);
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -436,6 +444,14 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     EXPECT_GT(u["fraction"].get<double>(), 0.0);
     EXPECT_LT(u["fraction"].get<double>(), 1.0);
     EXPECT_TRUE(u["fraction_error"].is_number());
+    // At the optimum the yields hold every sample (s + B = n), and the count's
+    // fluctuation is in their errors.
+    const double total = u["signal"].get<double>() + u["background"].get<double>();
+    EXPECT_NEAR(total, 4000.0, 0.01);
+    EXPECT_DOUBLE_EQ(u["fraction"].get<double>(), u["signal"].get<double>() / total);
+    EXPECT_GT(u["signal_error"].get<double>(), 0.0);
+    EXPECT_GT(u["background_error"].get<double>(), 0.0);
+    EXPECT_TRUE(p["signal"].is_null());
 
     // Each key means one thing for every method. Least squares leaves out the empty bins;
     // the likelihood fits take every bin (Poisson) or every sample (unbinned), have no
@@ -449,7 +465,7 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
         const Json& report;
         int points;
         int fitted;
-    } likelihoods[] = {{p, 500, 4}, {u, 4000, 3}};
+    } likelihoods[] = {{p, 500, 4}, {u, 4000, 4}};
     for (const Likelihood& l : likelihoods) {
         const Json& r = l.report;
         EXPECT_EQ(r["points"], l.points) << r["method"];

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,22 +93,29 @@ TEST_P(MethodReference, OptimumAndErrorsMatchAnIndependentMinimisation)
     ASSERT_TRUE(status.ok()) << MessageText(status);
     ASSERT_TRUE(result.m_statistics.m_uncertainty.has_value());
     const ParamUncertainty& u = *result.m_statistics.m_uncertainty;
+    // The unbinned fit's errors within a millionth of the inverse of the exact Hessian.
+    const double errorTolerance = c.method == FitMethod::Unbinned ? 1e-6 : 1e-4;
     const char* names[4] = {"a", "b", "c", "d"};
     for (int k = 0; k < 4; ++k) {
         const double p = want.at(names[k]), e = want.at(std::string(names[k]) + "_error");
         EXPECT_NEAR(ws->m_param[k], p, 1e-6 * std::fabs(p)) << names[k];
-        EXPECT_NEAR(u.m_standardError[k], e, 1e-4 * e) << names[k] << "_error";
+        EXPECT_NEAR(u.m_standardError[k], e, errorTolerance * e) << names[k] << "_error";
     }
     EXPECT_NEAR(*result.m_logLikelihood, want.at("log_likelihood"),
                 1e-9 * std::fabs(want.at("log_likelihood")));
     EXPECT_NEAR(*result.m_deviance, want.at("deviance"), 1e-6 * want.at("deviance"));
     if (c.method == FitMethod::Unbinned) {
-        EXPECT_NEAR(*result.m_fraction, want.at("fraction"), 1e-6 * want.at("fraction"));
-        EXPECT_NEAR(*result.m_fractionError, want.at("fraction_error"),
-                    1e-4 * want.at("fraction_error"));
-        // The samples enter the objective; three parameters are fitted.
+        const std::pair<const char*, std::optional<double>> yields[] = {
+            {"signal", result.m_signal},         {"signal_error", result.m_signalError},
+            {"background", result.m_background}, {"background_error", result.m_backgroundError},
+            {"fraction", result.m_fraction},     {"fraction_error", result.m_fractionError}};
+        for (const auto& [key, value] : yields) {
+            ASSERT_TRUE(value.has_value()) << key;
+            EXPECT_NEAR(*value, want.at(key), 1e-6 * want.at(key)) << key;
+        }
+        // The samples enter the objective; four parameters are fitted.
         EXPECT_EQ(result.m_statistics.m_pointCount, ws->m_rawCount);
-        EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, ws->m_rawCount - 3);
+        EXPECT_EQ(result.m_statistics.m_degreesOfFreedom, ws->m_rawCount - 4);
     } else {
         EXPECT_FALSE(result.m_fraction.has_value());
         EXPECT_EQ(result.m_statistics.m_pointCount, ws->m_pointCount);
@@ -286,7 +294,7 @@ TEST_P(StoppingRule, StopsAtTheFirstIterationBelowThePercentage)
     ASSERT_GE(texts.size(), 2u);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         std::vector<double> q = Percentages(texts[i]);
-        ASSERT_EQ(q.size(), GetParam() == FitMethod::Unbinned ? 3u : 4u);
+        ASSERT_EQ(q.size(), 4u);
         bool below = true;
         for (double v : q) below = below && v < 0.5;
         EXPECT_EQ(below, i + 1 == texts.size()) << texts[i];

@@ -12,11 +12,12 @@ namespace {
 
 TEST(UnbinnedProgressText, HasTheHouseLayout)
 {
-    EXPECT_EQ(UnbinnedProgressText(3, 200, {0.5, 1.25, -5.0}, {12.0, 0.0, 1e-5}),
+    EXPECT_EQ(UnbinnedProgressText(3, 200, {120.5, 80.0, -5.0, 1.25}, {12.0, 0.5, 1e-5, 0.0}),
               "計算回数 3/200\n変数\t収束判定(％)\n"
-              "f=5.000000e-001\t1.200000e+001\n"
-              "b=1.250000e+000\t0.000000e+000\n"
-              "c=-5.000000e+000\t1.000000e-005\n");
+              "s=1.205000e+002\t1.200000e+001\n"
+              "B=8.000000e+001\t5.000000e-001\n"
+              "c=-5.000000e+000\t1.000000e-005\n"
+              "b=1.250000e+000\t0.000000e+000\n");
 }
 
 // Nothing depends on the bins but a and d, which scale with the width.
@@ -33,8 +34,9 @@ TEST(UnbinnedFit, HeightAndBaselineScaleWithTheBinWidth)
     std::vector<std::string> t1 = Fit(*coarse, FitMethod::Unbinned, s1, r1);
     std::vector<std::string> t2 = Fit(*fine, FitMethod::Unbinned, s2, r2);
     ASSERT_TRUE(s1.ok() && s2.ok());
-    EXPECT_EQ(t1, t2);  // f, b, c and their changes, digit for digit
-    EXPECT_EQ(Bits(*r1.m_fraction), Bits(*r2.m_fraction));
+    EXPECT_EQ(t1, t2);  // s, B, c, b and their changes, digit for digit
+    EXPECT_EQ(Bits(*r1.m_signal), Bits(*r2.m_signal));
+    EXPECT_EQ(Bits(*r1.m_background), Bits(*r2.m_background));
     EXPECT_EQ(Bits(coarse->m_param[1]), Bits(fine->m_param[1]));
     EXPECT_EQ(Bits(coarse->m_param[2]), Bits(fine->m_param[2]));
     for (int k : {0, 3}) {

@@ -5,6 +5,9 @@ negative log-likelihoods, and their standard errors from the Hessian of -log L f
 by central differences in mpmath at 40 digits (so nothing here shares a formula for a
 derivative with the C++ code).
 
+The unbinned fit is the extended one: -log L = (s + B) - sum ln lambda(x_i) over
+(s, B, c, b), lambda = s N(x; c, b)/Z + B/(max - min).
+
 Data sets (tests/data/methods/):
   peak300.txt    300 samples: 60 % a Gaussian (c = 5, sigma = 1) cut to [0, 10], 40 % flat
   peak3000.txt   3000 samples of the same
@@ -14,6 +17,8 @@ Cases: (data set, method, bins), bins being the histogram's for samples.
 Usage:
   method_reference.py --make DATADIR VALUES   draws the data sets (numpy, fixed seed),
                                               writes them and the reference values
+  method_reference.py --pin DATADIR VALUES    writes the reference values of the data
+                                              files as they are
   method_reference.py --check DATADIR VALUES  recomputes the values from the data
                                               files and compares them with VALUES
                                               (relative 1e-7 for the optima, 1e-5 for the
@@ -94,13 +99,16 @@ def poisson_nll_fast(xs, ys, p):
 
 
 def unbinned_nll_fast(samples, lo, hi, p):
-    f, b, c = p
-    if not 0 < f < 1 or b == 0:
+    """The extended likelihood: (s + B) - sum ln(s N(x; c, b)/Z + B/(hi - lo))."""
+    sig, back, c, b = p
+    if b == 0:
         return float("inf")
     s = abs(b)
-    norm = f / (s * math.sqrt(2 * math.pi) * mass(c, s, lo, hi))
-    bg = (1 - f) / (hi - lo)
-    return float(-np.sum(np.log(norm * np.exp(-((samples - c) / s) ** 2 / 2) + bg)))
+    norm = sig / (s * math.sqrt(2 * math.pi) * mass(c, s, lo, hi))
+    lam = norm * np.exp(-((samples - c) / s) ** 2 / 2) + back / (hi - lo)
+    if np.any(lam <= 0):
+        return float("inf")
+    return float(sig + back - np.sum(np.log(lam)))
 
 
 def mass(c, s, lo, hi, lib=math):
@@ -108,13 +116,14 @@ def mass(c, s, lo, hi, lib=math):
 
 
 def unbinned_nll(samples, lo, hi, p, lib=math):
-    f, b, c = p
-    if not 0 < f < 1 or b == 0:
+    sig, back, c, b = p
+    if b == 0:
         return float("inf")
     s = abs(b)
-    norm = f / (s * lib.sqrt(2 * lib.pi) * mass(c, s, lo, hi, lib))
-    bg = (1 - f) / (hi - lo)
-    return -sum(lib.log(norm * lib.exp(-((x - c) / s) ** 2 / 2) + bg) for x in samples)
+    norm = sig / (s * lib.sqrt(2 * lib.pi) * mass(c, s, lo, hi, lib))
+    bg = back / (hi - lo)
+    return sig + back - sum(lib.log(norm * lib.exp(-((x - c) / s) ** 2 / 2) + bg)
+                            for x in samples)
 
 
 def minimise(fun, start):
@@ -175,18 +184,18 @@ def case_values(datadir, name, method, bins):
         return out
     s = sorted(numbers)
     lo, hi = s[0], s[-1]
-    p = minimise(lambda v: unbinned_nll_fast(np.array(s), lo, hi, v), [0.5, 1.5, 4.5])
-    cov = hessian(lambda v: unbinned_nll(s, lo, hi, v, mpmath), p) ** -1
     n, w = len(s), (hi - lo) / bins
+    p = minimise(lambda v: unbinned_nll_fast(np.array(s), lo, hi, v), [0.5 * n, 0.5 * n, 4.5, 1.5])
+    cov = hessian(lambda v: unbinned_nll(s, lo, hi, v, mpmath), p) ** -1
 
     def curve(v, lib):
-        f, b, c = v
-        a = n * w * f / (mass(c, abs(b), lo, hi, lib) * abs(b) * lib.sqrt(2 * lib.pi))
-        return [a, b, c, n * w * (1 - f) / (hi - lo)]
+        sig, back, c, b = v
+        a = sig * w / (mass(c, abs(b), lo, hi, lib) * abs(b) * lib.sqrt(2 * lib.pi))
+        return [a, b, c, back * w / (hi - lo)]
     mpmath.mp.dps = 40
     q = [mpmath.mpf(v) for v in p]
-    J = mpmath.matrix(4, 3)
-    for k in range(3):
+    J = mpmath.matrix(4, 4)
+    for k in range(4):
         hk = abs(q[k]) * mpmath.mpf("1e-15")
         up, dn = list(q), list(q)
         up[k] += hk
@@ -199,8 +208,14 @@ def case_values(datadir, name, method, bins):
     for k, key in enumerate("abcd"):
         out[key] = abcd[k]
         out[key + "_error"] = float(mpmath.sqrt(cov4[k, k]))
-    out["fraction"] = p[0]
-    out["fraction_error"] = float(mpmath.sqrt(cov[0, 0]))
+    out["signal"] = p[0]
+    out["signal_error"] = float(mpmath.sqrt(cov[0, 0]))
+    out["background"] = p[1]
+    out["background_error"] = float(mpmath.sqrt(cov[1, 1]))
+    total = q[0] + q[1]
+    grad = mpmath.matrix([[q[1] / total ** 2, -q[0] / total ** 2]])
+    out["fraction"] = p[0] / (p[0] + p[1])
+    out["fraction_error"] = float(mpmath.sqrt((grad * cov[0:2, 0:2] * grad.T)[0, 0]))
     out["log_likelihood"] = -unbinned_nll(s, lo, hi, p)
     xs, ys = count(numbers, bins)
     mu = [abcd[0] * math.exp(-(x - abcd[2]) ** 2 / (2 * abcd[1] ** 2)) + abcd[3] for x in xs]
@@ -214,6 +229,12 @@ def all_values(datadir):
         for key, v in case_values(datadir, name, method, bins).items():
             lines.append(f"{name}/{method}/{bins} {key} {v!r}")
     return lines
+
+
+def pin(datadir, values):
+    with open(values, "w") as f:
+        f.write("# case quantity value: written by method_reference.py --make\n")
+        f.writelines(line + "\n" for line in all_values(datadir))
 
 
 def make(datadir, values):
@@ -260,9 +281,13 @@ def main():
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--make", nargs=2, metavar=("DATADIR", "VALUES"))
     group.add_argument("--check", nargs=2, metavar=("DATADIR", "VALUES"))
+    group.add_argument("--pin", nargs=2, metavar=("DATADIR", "VALUES"))
     args = parser.parse_args()
     if args.make:
         make(*args.make)
+        return 0
+    if args.pin:
+        pin(*args.pin)
         return 0
     return 0 if check(*args.check) else 1
 
