@@ -111,6 +111,17 @@ std::vector<OptionRow> BuildTable()
              }
              return true;
          }},
+        {'\0', "bin-model", "point|integral",
+         "区間の期待値 (ls と poisson で y データを数えたとき)\n"
+         "point:    区間の点 (サンプルの平均、空なら中央) でのモデルの値\n"
+         "integral: 区間にわたるモデルの平均",
+         BinModelKey(defaults.binModel),
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (!BinModelFromKey(v, o.binModel)) {
+                 return Fail(e, "--bin-model は point か integral です: " + std::string(v));
+             }
+             return true;
+         }},
         {'m', "limit", "N", "計算限界", Text(defaults.iterLimit),
          [](std::string_view v, FitOptions& o, std::string& e) {
              if (!ParseWholeInt(v, o.iterLimit)) {

@@ -16,6 +16,7 @@
 // are refused in favour of --output-dir and --plot-dir.
 #pragma once
 
+#include "BinModel.h"
 #include "FitMethod.h"
 #include "FitWorkspace.h"
 
@@ -30,6 +31,7 @@ struct FitOptions {
     std::array<double, 4> initParam = kDefaultInitParam;
     bool estimateStart = false;  // --init auto: the start is estimated from the data
     FitMethod method = FitMethod::LeastSquares;
+    BinModel binModel = BinModel::Point;  // a bin's expectation for ls and poisson
     int iterLimit = kDefaultIterLimit;
     double convPercent = kDefaultConvPercent;
     std::string outputPath;  // empty: no result file

@@ -87,8 +87,8 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
         fit.exitCode = kExitTrouble;
         return fit;
     }
-    const FitSummary summary = SolveFit(ws, FitRequest{options.method, options.estimateStart},
-                                        progress, worker.scratch);
+    const FitRequest request{options.method, options.estimateStart, options.binModel};
+    const FitSummary summary = SolveFit(ws, request, progress, worker.scratch);
     RecordFit(record, summary);
     if (!summary.m_status.ok()) {
         fit.failures.push_back({FailureStep::Fit, summary.m_status, path});

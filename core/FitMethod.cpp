@@ -1,5 +1,6 @@
 #include "FitMethod.h"
 
+#include "IntegralLeastSquares.h"
 #include "PoissonFit.h"
 #include "UnbinnedFit.h"
 
@@ -53,15 +54,24 @@ bool FitMethodFromKey(std::string_view key, FitMethod& method)
 }
 
 Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
-                    FitSummary& summary, FitTables* tables)
+                    FitSummary& summary, FitTables* tables, BinModel binModel)
 {
     summary = FitSummary();
     summary.m_method = method;
     summary.m_start = ws.m_initParam;
+    if (method != FitMethod::Unbinned) summary.m_binModel = binModel;
     Status status;
     const int fitted = 4;  // every method fits four parameters
     switch (method) {
     case FitMethod::LeastSquares: {
+        if (binModel == BinModel::Integral) {
+            status = RunIntegralLeastSquares(ws, progress, summary);
+            if (summary.m_termination) {
+                summary.m_pointsLeftOut = std::clamp(ws.m_pointCount, 0, kPointLimit) -
+                                          summary.m_statistics.m_pointCount;
+            }
+            break;
+        }
         std::unique_ptr<FitTables> own;
         if (tables == nullptr) {
             // Default-initialised, not zero-filled: the fit writes every entry it reads.
@@ -82,7 +92,7 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
         break;
     }
     case FitMethod::Poisson:
-        status = RunPoissonFit(ws, progress, summary);
+        status = RunPoissonFit(ws, progress, summary, binModel);
         break;
     case FitMethod::Unbinned:
         status = RunUnbinnedFit(ws, progress, summary);
@@ -97,9 +107,9 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
 }
 
 Status FitCurveByMethod(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
-                        FitSummary& summary, FitTables* tables)
+                        FitSummary& summary, FitTables* tables, BinModel binModel)
 {
-    Status status = RunMethodFit(ws, method, progress, summary, tables);
+    Status status = RunMethodFit(ws, method, progress, summary, tables, binModel);
     if (status.ok()) ws.m_fitDone = 1;
     return status;
 }

@@ -41,12 +41,17 @@ bool FitMethodFromKey(std::string_view key, FitMethod& method);
 // The workspace's points are taken as the histogram of its raw samples when
 // m_fileFormat is kFormatSamples and m_rawCount ≥ 1 (as loading leaves them).
 // `tables`, when given, is the least-squares fit's working memory (else it makes its
-// own).
+// own). `binModel` is the expectation of a bin for LeastSquares and Poisson: Point is
+// today's (LeastSquares then is RunFit); Integral, the model's mean over the bin, needs a
+// histogram of raw samples (else BinsWithoutEdges) and fits least squares with
+// RunIntegralLeastSquares. Unbinned has no bins and takes no bin model.
 Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
-                    FitSummary& summary, FitTables* tables = nullptr);
+                    FitSummary& summary, FitTables* tables = nullptr,
+                    BinModel binModel = BinModel::Point);
 
 // RunMethodFit, and on its success m_fitDone = 1, so the graph draws the curve of
 // m_param; as FitCurve does for the least-squares fit alone. A failed or refused fit
 // leaves m_fitDone as it was.
 Status FitCurveByMethod(FitWorkspace& ws, FitMethod method, const FitProgress& progress,
-                        FitSummary& summary, FitTables* tables = nullptr);
+                        FitSummary& summary, FitTables* tables = nullptr,
+                        BinModel binModel = BinModel::Point);

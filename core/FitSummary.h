@@ -7,6 +7,7 @@
 // from this one record.
 #pragma once
 
+#include "BinModel.h"
 #include "FitStatistics.h"
 #include "GaussFit.h"
 #include "Status.h"
@@ -45,6 +46,8 @@ constexpr double kStationaryGradient = 1e-3;
 
 struct FitSummary {
     FitMethod m_method = FitMethod::LeastSquares;
+    // How the model meets a bin (BinModel.h); absent for Unbinned, which has no bins.
+    std::optional<BinModel> m_binModel;
     // Ok, LimitReached, Diverged, Stalled, NoPeak; or a refusal of the data (TooMuchData,
     // CountsNotWhole, SamplesOnly, SamplesAllEqual), which fits nothing.
     Status m_status;

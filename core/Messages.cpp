@@ -33,6 +33,9 @@ std::string MessageText(const Status& status)
         return "値がすべて同じなので、ビンに分けない最尤法ではフィットできません。";
     case StatusCode::Stalled:
         return "計算が進まなくなりました。最適な値ではありません。\n初期値を変えてください。";
+    case StatusCode::BinsWithoutEdges:
+        return "区間ごとの積分のモデルは、y データ（まだカウントしていないもの）を数えたときにしか"
+               "使えません。";
     case StatusCode::NoPeak:
         return "データの中にピークのある曲線になりませんでした。\n"
                "初期値を変えるか、ピークのあるデータか確かめてください。";

@@ -10,45 +10,11 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// The model's value, gradient and Hessian with respect to a, b, c, d at x; the value
-// is GaussModel's, evaluated the same way.
-struct ModelDerivatives {
-    double mu;
-    double J[4];
-    double H[4][4];
-};
-
-ModelDerivatives Derive(double x, const GaussParams& p)
-{
-    const double a = p[0], b = p[1], c = p[2];
-    ModelDerivatives m{};
-    const double u = x - c;
-    double t = -u;
-    t = t * u;
-    t = t / 2.0;
-    t = t / b;
-    t = t / b;
-    const double e = std::exp(t);
-    m.mu = e * a + p[3];
-    const double b2 = b * b, b3 = b2 * b;
-    const double u2 = u * u;
-    m.J[0] = e;
-    m.J[1] = a * e * u2 / b3;
-    m.J[2] = a * e * u / b2;
-    m.J[3] = 1.0;
-    m.H[0][1] = m.H[1][0] = e * u2 / b3;
-    m.H[0][2] = m.H[2][0] = e * u / b2;
-    m.H[1][1] = a * e * (u2 * u2 / (b3 * b3) - 3.0 * u2 / (b2 * b2));
-    m.H[1][2] = m.H[2][1] = a * e * (u2 * u / (b3 * b2) - 2.0 * u / b3);
-    m.H[2][2] = a * e * (u2 / (b2 * b2) - 1.0 / b2);
-    return m;
-}
-
 class PoissonObjective {
 public:
-    explicit PoissonObjective(const std::vector<DataPoint>& bins) : m_bins(bins)
+    PoissonObjective(const CountedBins& bins, BinModel model) : m_bins(bins), m_model(model)
     {
-        for (const DataPoint& bin : bins) {
+        for (const DataPoint& bin : bins.points) {
             m_xMin = std::min(m_xMin, bin.x);
             m_xMax = std::max(m_xMax, bin.x);
         }
@@ -59,75 +25,106 @@ public:
         return PeakInsideData(p[1], p[2], m_xMin, m_xMax);
     }
 
-    double Value(const LikVector<4>& p) const { return PoissonNegLogLikelihood(m_bins, p); }
+    double Value(const LikVector<4>& p) const
+    {
+        return PoissonNegLogLikelihood(m_bins, m_model, p);
+    }
 
     void Derivatives(const LikVector<4>& p, LikVector<4>& g, LikMatrix<4>& H, LikMatrix<4>& F) const
     {
-        for (const DataPoint& bin : m_bins) {
-            const ModelDerivatives m = Derive(bin.x, p);
+        const int n = static_cast<int>(m_bins.points.size());
+        for (int k = 0; k < n; ++k) {
+            const ModelDerivatives m = m_bins.Derivatives(k, p, m_model);
             if (!(m.mu > 0.0)) continue;  // an empty bin where the model is 0
-            const double ratio = bin.y / m.mu;
+            const double ratio = m_bins.points[k].y / m.mu;
             const double slope = 1.0 - ratio;
             const double curvature = ratio / m.mu;
             for (int j = 0; j < 4; ++j) {
                 g[j] += slope * m.J[j];
-                for (int k = 0; k < 4; ++k) {
-                    H[j][k] += curvature * m.J[j] * m.J[k] + slope * m.H[j][k];
-                    F[j][k] += m.J[j] * m.J[k] / m.mu;
+                for (int l = 0; l < 4; ++l) {
+                    H[j][l] += curvature * m.J[j] * m.J[l] + slope * m.H[j][l];
+                    F[j][l] += m.J[j] * m.J[l] / m.mu;
                 }
             }
         }
     }
 
 private:
-    const std::vector<DataPoint>& m_bins;
+    const CountedBins& m_bins;
+    BinModel m_model;
     double m_xMin = kInfinity;
     double m_xMax = -kInfinity;
 };
 
 // Raises d so that the smallest μ is 1% of the mean count, when the start has no
 // likelihood.
-void LiftStart(const std::vector<DataPoint>& bins, GaussParams& p)
+void LiftStart(const CountedBins& bins, BinModel model, GaussParams& p)
 {
-    if (std::isfinite(PoissonNegLogLikelihood(bins, p)) || bins.empty()) return;
+    if (std::isfinite(PoissonNegLogLikelihood(bins, model, p)) || bins.points.empty()) return;
     double smallest = kInfinity;
     double mean = 0.0;
-    for (const DataPoint& bin : bins) {
-        smallest = std::min(smallest, GaussModel(bin.x, p));
-        mean += bin.y;
+    const int n = static_cast<int>(bins.points.size());
+    for (int k = 0; k < n; ++k) {
+        smallest = std::min(smallest, bins.ExpectedCount(k, p, model));
+        mean += bins.points[k].y;
     }
-    mean = mean / static_cast<double>(bins.size());
+    mean = mean / static_cast<double>(n);
     const double floor = 0.01 * (mean > 0.0 ? mean : 1.0);
     if (std::isfinite(smallest)) p[3] = p[3] - smallest + floor;
 }
 
 }  // namespace
 
-Status CollectCountedBins(const FitWorkspace& ws, std::vector<DataPoint>& bins)
+double CountedBins::ExpectedCount(int k, const GaussParams& p, BinModel model) const
+{
+    if (model == BinModel::Integral) return BinMean(edges[k], edges[k + 1], p);
+    return GaussModel(points[k].x, p);
+}
+
+ModelDerivatives CountedBins::Derivatives(int k, const GaussParams& p, BinModel model) const
+{
+    if (model == BinModel::Integral) return BinMeanDerivatives(edges[k], edges[k + 1], p);
+    return PointDerivatives(points[k].x, p);
+}
+
+bool HistogramEdges(const FitWorkspace& ws, std::vector<double>& edges)
+{
+    edges.clear();
+    const int count = ws.m_pointCount;
+    const bool histogram = ws.m_fileFormat == kFormatSamples && ws.m_rawCount >= 1 &&
+                           ws.m_rawCount <= kRawCapacity && count > 0 && count <= kPointLimit;
+    if (!histogram) return false;
+    const double xMin = ws.m_rawPoints[0].x;
+    // Rounded once, as counting rounds it.
+    const double width = (ws.m_rawPoints[ws.m_rawCount - 1].x - xMin) / count;
+    for (int k = 0; k <= count; ++k) edges.push_back(static_cast<double>(k) * width + xMin);
+    return true;
+}
+
+Status CollectCountedBins(const FitWorkspace& ws, CountedBins& bins)
 {
     const int count = ws.m_pointCount;
     if (count > kPointLimit) return Status::TooMuch(kPointLimit);
-    const bool histogram = ws.m_fileFormat == kFormatSamples && ws.m_rawCount >= 1 &&
-                           ws.m_rawCount <= kRawCapacity;
+    bins.points.clear();
+    const bool histogram = HistogramEdges(ws, bins.edges);
     double xMin = 0.0, width = 0.0;
-    if (histogram && count > 0) {
+    if (histogram) {
         xMin = ws.m_rawPoints[0].x;
         // Rounded once, as counting rounds it.
         width = (ws.m_rawPoints[ws.m_rawCount - 1].x - xMin) / count;
     }
-    bins.clear();
     for (int k = 0; k < std::max(count, 0); ++k) {
         DataPoint bin = ws.m_points[k];
         if (!(bin.y >= 0.0) || !std::isfinite(bin.y) || std::floor(bin.y) != bin.y) {
             return Status::Error(StatusCode::CountsNotWhole);
         }
         if (histogram && bin.y == 0.0) bin.x = (static_cast<double>(k) + 0.5) * width + xMin;
-        bins.push_back(bin);
+        bins.points.push_back(bin);
     }
     return Status::Ok();
 }
 
-double PoissonNegLogLikelihood(const std::vector<DataPoint>& bins, const GaussParams& p)
+double PoissonNegLogLikelihood(const CountedBins& bins, BinModel model, const GaussParams& p)
 {
     // b = 0 is no peak but a spike of no width: outside the model.
     for (double v : p) {
@@ -135,48 +132,58 @@ double PoissonNegLogLikelihood(const std::vector<DataPoint>& bins, const GaussPa
     }
     if (p[1] == 0.0) return kInfinity;
     double sum = 0.0;
-    for (const DataPoint& bin : bins) {
-        const double mu = GaussModel(bin.x, p);
+    const int n = static_cast<int>(bins.points.size());
+    for (int k = 0; k < n; ++k) {
+        const double y = bins.points[k].y;
+        const double mu = bins.ExpectedCount(k, p, model);
         if (!(mu >= 0.0)) return kInfinity;
-        if (bin.y == 0.0) {
+        if (y == 0.0) {
             sum += mu;
         } else {
             if (mu == 0.0) return kInfinity;
-            sum += mu - bin.y * std::log(mu);
+            sum += mu - y * std::log(mu);
         }
     }
     return std::isfinite(sum) ? sum : kInfinity;
 }
 
-double PoissonLogLikelihood(const std::vector<DataPoint>& bins, const GaussParams& p)
+double PoissonLogLikelihood(const CountedBins& bins, BinModel model, const GaussParams& p)
 {
     double sum = 0.0;
-    for (const DataPoint& bin : bins) {
-        const double mu = GaussModel(bin.x, p);
-        const double yLogMu = bin.y == 0.0 ? 0.0 : bin.y * std::log(mu);
-        sum += yLogMu - mu - std::lgamma(bin.y + 1.0);
+    const int n = static_cast<int>(bins.points.size());
+    for (int k = 0; k < n; ++k) {
+        const double y = bins.points[k].y;
+        const double mu = bins.ExpectedCount(k, p, model);
+        const double yLogMu = y == 0.0 ? 0.0 : y * std::log(mu);
+        sum += yLogMu - mu - std::lgamma(y + 1.0);
     }
     return sum;
 }
 
-double PoissonDeviance(const std::vector<DataPoint>& bins, const GaussParams& p)
+double PoissonDeviance(const CountedBins& bins, BinModel model, const GaussParams& p)
 {
     double sum = 0.0;
-    for (const DataPoint& bin : bins) {
-        const double mu = GaussModel(bin.x, p);
-        const double yLog = bin.y == 0.0 ? 0.0 : bin.y * std::log(bin.y / mu);
-        sum += mu - bin.y + yLog;
+    const int n = static_cast<int>(bins.points.size());
+    for (int k = 0; k < n; ++k) {
+        const double y = bins.points[k].y;
+        const double mu = bins.ExpectedCount(k, p, model);
+        const double yLog = y == 0.0 ? 0.0 : y * std::log(y / mu);
+        sum += mu - y + yLog;
     }
     return 2.0 * sum;
 }
 
-Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary)
+Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary,
+                     BinModel model)
 {
-    std::vector<DataPoint> bins;
+    CountedBins bins;
     Status collected = CollectCountedBins(ws, bins);
     if (!collected.ok()) return collected;
+    if (model == BinModel::Integral && bins.edges.empty() && !bins.points.empty()) {
+        return Status::Error(StatusCode::BinsWithoutEdges);
+    }
     FitStatistics& st = summary.m_statistics;
-    if (bins.empty()) {
+    if (bins.points.empty()) {
         // Nothing to fit, as for the least-squares fit without points.
         st.m_unavailable = StatsUnavailable::TooFewPoints;
         summary.m_termination = FitTermination::Diverged;
@@ -184,8 +191,8 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& 
     }
 
     GaussParams param = ws.m_initParam;
-    LiftStart(bins, param);
-    const PoissonObjective objective(bins);
+    LiftStart(bins, model, param);
+    const PoissonObjective objective(bins, model);
     LikelihoodEnd<4> end = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
                                                 progress, ProgressText);
     ws.m_param = param;
@@ -193,10 +200,10 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& 
     summary.m_iterations = end.iterations;
     summary.m_evaluations = end.evaluations;
 
-    summary.m_logLikelihood = PoissonLogLikelihood(bins, param);
-    summary.m_deviance = PoissonDeviance(bins, param);
+    summary.m_logLikelihood = PoissonLogLikelihood(bins, model, param);
+    summary.m_deviance = PoissonDeviance(bins, model, param);
     st = ComputeFitStatistics(ws, param);
-    st.m_pointCount = static_cast<int>(bins.size());
+    st.m_pointCount = static_cast<int>(bins.points.size());
     st.m_degreesOfFreedom = st.m_pointCount - 4;
     st.m_sumOfSquares.reset();
     st.m_residualVariance.reset();

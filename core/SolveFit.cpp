@@ -14,7 +14,7 @@ FitSummary SolveFit(FitWorkspace& ws, const FitRequest& request, const FitProgre
         estimateEvaluations = scratch.estimator.Evaluations();
     }
     FitSummary summary;
-    FitCurveByMethod(ws, request.method, progress, summary, scratch.tables.get());
+    FitCurveByMethod(ws, request.method, progress, summary, scratch.tables.get(), request.binModel);
     summary.m_startEstimated = request.estimateStart;
     summary.m_evaluations += estimateEvaluations;
     return summary;

@@ -14,6 +14,7 @@ struct FitRequest {
     FitMethod method = FitMethod::LeastSquares;
     // m_initParam is first replaced by the estimate from the points (StartEstimator).
     bool estimateStart = false;
+    BinModel binModel = BinModel::Point;
 };
 
 // The working memory of one thread of fits, made once and used fit after fit: the

@@ -9,21 +9,22 @@
 
 enum class StatusCode {
     Ok,
-    OpenFailed,       // the file could not be opened (read or write)
-    NotANumber,       // text that is not a number, at line()
-    NumberTooLarge,   // a number beyond the range of a double, at line()
-    TooMuchData,      // more values or pairs than limit()
-    NoData,           // a data file without a single number
-    CountFailed,      // counting into bins failed
-    LimitReached,     // the fit did not converge before the iteration limit
-    Diverged,         // the fit ended with a parameter that is not finite
-    WriteFailed,      // writing, closing or replacing the result file failed
-    CountsNotWhole,   // the Poisson fit needs every y a whole number >= 0
-    SamplesOnly,      // the unbinned fit needs raw samples, not counted pairs
-    SamplesAllEqual,  // the unbinned fit needs samples that are not all equal
-    Stalled,          // a likelihood fit found no step that lowers its objective, away
-                      // from any optimum (its gradient is not small)
-    NoPeak,           // a likelihood fit ended on a curve without a peak inside the data
+    OpenFailed,        // the file could not be opened (read or write)
+    NotANumber,        // text that is not a number, at line()
+    NumberTooLarge,    // a number beyond the range of a double, at line()
+    TooMuchData,       // more values or pairs than limit()
+    NoData,            // a data file without a single number
+    CountFailed,       // counting into bins failed
+    LimitReached,      // the fit did not converge before the iteration limit
+    Diverged,          // the fit ended with a parameter that is not finite
+    WriteFailed,       // writing, closing or replacing the result file failed
+    CountsNotWhole,    // the Poisson fit needs every y a whole number >= 0
+    SamplesOnly,       // the unbinned fit needs raw samples, not counted pairs
+    SamplesAllEqual,   // the unbinned fit needs samples that are not all equal
+    Stalled,           // a likelihood fit found no step that lowers its objective, away
+                       // from any optimum (its gradient is not small)
+    NoPeak,            // a likelihood fit ended on a curve without a peak inside the data
+    BinsWithoutEdges,  // the bin-integrated model needs a histogram of raw samples
 };
 
 class Status {

@@ -244,9 +244,9 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     summary.m_signal = theta[0];
     summary.m_background = theta[1];
     summary.m_fraction = theta[0] / (theta[0] + theta[1]);
-    std::vector<DataPoint> histogram;
+    CountedBins histogram;
     if (CollectCountedBins(ws, histogram).ok()) {
-        summary.m_deviance = PoissonDeviance(histogram, curve);
+        summary.m_deviance = PoissonDeviance(histogram, BinModel::Point, curve);
     }
     FitStatistics& st = summary.m_statistics;
     st = ComputeFitStatistics(ws, curve);

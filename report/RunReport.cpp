@@ -152,6 +152,7 @@ Json RecordObject(const RunRecord& r)
     j["signal_error"] = Number(r.signalError);
     j["background"] = Number(r.background);
     j["background_error"] = Number(r.backgroundError);
+    j["bin_model"] = r.binModel ? Json(BinModelKey(*r.binModel)) : Json(nullptr);
     return j;
 }
 
@@ -351,6 +352,7 @@ void RecordFit(RunRecord& record, const FitSummary& summary)
     record.signalError = summary.m_signalError;
     record.background = summary.m_background;
     record.backgroundError = summary.m_backgroundError;
+    record.binModel = summary.m_binModel;
     record.pointsLeftOut = summary.m_pointsLeftOut;
     record.aic = summary.m_aic;
     record.bic = summary.m_bic;

@@ -15,8 +15,9 @@
 // stopped), evaluations, gradient (the largest scaled gradient component),
 // points_left_out (the y = 0 points that ls leaves out), aic, bic, covariance, saved and
 // plotted (whether the result file and the graph asked for were written; null when none
-// was), output_message (why one was not), and signal, signal_error, background and
-// background_error (the unbinned fit's yields, null for the others).
+// was), output_message (why one was not), signal, signal_error, background and
+// background_error (the unbinned fit's yields, null for the others), and bin_model
+// ("point" or "integral"; null for unbinned and for a refused file).
 // Parameter objects are keyed "a", "b", "c", "d"; the correlation and the covariance are
 // 4 × 4 arrays in that order. A value that does not exist (no bins for pairs, no
 // standard errors when not available, a number that is not finite) is null in JSON and
@@ -65,6 +66,7 @@ struct RunRecord {
     std::optional<double> signalError;
     std::optional<double> background;
     std::optional<double> backgroundError;
+    std::optional<BinModel> binModel;
     // Why the fit stopped; absent for a file that was refused.
     std::optional<FitTermination> termination;
     std::int64_t evaluations = 0;

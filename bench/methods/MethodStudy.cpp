@@ -1,9 +1,10 @@
-// method_study: how the three fitting methods behave on many small simulated data sets.
+// method_study: how the fitting methods and bin models behave on many simulated data sets.
 //
 // Each toy is n samples drawn (fixed seed) from a known peak on a flat background: with
 // probability 0.6 a Gaussian of centre 5 and width 1 cut to [0, 10], else uniform on
 // [0, 10]. The samples are counted into the given number of bins as loading counts
-// them, the start is EstimateStart's, and the toy is fitted by ls, poisson and unbinned
+// them, the start is EstimateStart's, and the toy is fitted by ls and poisson with each
+// bin model (the model at a point of the bin, or its mean over the bin) and by unbinned,
 // with the program's iteration limit and the given convergence percentage. For each
 // method and each of c and b it reports the mean and the standard deviation of the
 // pulls (estimate − truth)/(reported standard error), the spread of the estimates
@@ -16,10 +17,11 @@
 // unbinned fit's.
 //
 //   method_study [--toys N] [--seed S] [--conv PERCENT] [--check]
-// --check runs the given toys (default 50) of the small size only and exits 1 unless
-// poisson and unbinned stay within loose bounds (mean pull of c within ±0.35, standard
-// deviations of the pulls of c and b within 0.7–1.35, |Δb| of poisson at most 0.25, at
-// most 2 % of the toys lost).
+// Sizes: 300 samples in 20 and in 50 bins, 3000 in 500, 10000 in 50.
+// --check runs the given toys (default 50) of 300 samples in 20 bins only and exits 1
+// unless the likelihood fits stay within loose bounds (mean pull of c within ±0.35,
+// standard deviations of the pulls of c and b within 0.7–1.35, |Δb| of poisson at most
+// 0.25 with the integral and 0.5 at a point, at most 2 % of the toys lost).
 #include "CountHistogram.h"
 #include "FitMethod.h"
 #include "StartEstimate.h"
@@ -97,9 +99,25 @@ void Record(const FitWorkspace& ws, const Status& status, const FitSummary& resu
     }
 }
 
-const FitMethod kMethods[3] = {FitMethod::LeastSquares, FitMethod::Poisson, FitMethod::Unbinned};
+struct Variant {
+    const char* name;
+    FitMethod method;
+    BinModel binModel;
+    double looseDeltaB;  // the --check bound on |Δb|; 0: not checked
+};
 
-void Study(Size size, int toys, unsigned long long seed, double conv, Tally (&tallies)[3])
+const Variant kVariants[] = {
+    {"ls point", FitMethod::LeastSquares, BinModel::Point, 0.0},
+    {"ls integral", FitMethod::LeastSquares, BinModel::Integral, 0.0},
+    {"poisson point", FitMethod::Poisson, BinModel::Point, 0.5},
+    {"poisson integral", FitMethod::Poisson, BinModel::Integral, 0.25},
+    {"unbinned", FitMethod::Unbinned, BinModel::Point, 0.25},
+};
+constexpr int kVariantCount = sizeof kVariants / sizeof kVariants[0];
+constexpr int kUnbinned = kVariantCount - 1;  // the exact maximum, the reference for Δb
+
+void Study(Size size, int toys, unsigned long long seed, double conv,
+           Tally (&tallies)[kVariantCount])
 {
     std::mt19937_64 random(seed);
     auto ws = std::make_unique<FitWorkspace>();
@@ -109,40 +127,42 @@ void Study(Size size, int toys, unsigned long long seed, double conv, Tally (&ta
     for (int t = 0; t < toys; ++t) {
         Draw(random, size.samples, *ws);
         ws->m_initParam = estimator.Estimate(ws->m_points.data(), ws->m_pointCount);
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < kVariantCount; ++m) {
             FitSummary result;
-            const Status status = RunMethodFit(*ws, kMethods[m], FitProgress(), result);
+            const Status status = RunMethodFit(*ws, kVariants[m].method, FitProgress(), result,
+                                               nullptr, kVariants[m].binModel);
             Record(*ws, status, result, tallies[m]);
         }
     }
 }
 
-void PrintTable(Size size, int toys, const Tally (&tallies)[3])
+void PrintTable(Size size, int toys, const Tally (&tallies)[kVariantCount])
 {
     std::printf("\n%d samples, %d bins, %d toys\n\n", size.samples, size.bins, toys);
     std::printf(
         "| method | lost | pull c: mean | sd | pull b: mean | sd | Δb | "
         "sd(ĉ)/σc | sd(b̂)/σb | bias c | bias b |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
-    const double reference = tallies[2].pull[1].Mean();
-    for (int m = 0; m < 3; ++m) {
+    const double reference = tallies[kUnbinned].pull[1].Mean();
+    for (int m = 0; m < kVariantCount; ++m) {
         const Tally& t = tallies[m];
         std::printf(
             "| %s | %d | %+.3f | %.3f | %+.3f | %.3f | %+.3f | %.3f | %.3f | %+.4f | %+.4f |\n",
-            FitMethodKey(kMethods[m]), t.lost, t.pull[0].Mean(), t.pull[0].Sd(), t.pull[1].Mean(),
+            kVariants[m].name, t.lost, t.pull[0].Mean(), t.pull[0].Sd(), t.pull[1].Mean(),
             t.pull[1].Sd(), t.pull[1].Mean() - reference, t.estimate[0].Sd() / t.error[0].Mean(),
             t.estimate[1].Sd() / t.error[1].Mean(), t.estimate[0].Mean() - kTrueCentre,
             t.estimate[1].Mean() - kTrueWidth);
     }
 }
 
-bool WithinLooseBounds(int toys, const Tally (&tallies)[3])
+bool WithinLooseBounds(int toys, const Tally (&tallies)[kVariantCount])
 {
     bool ok = true;
-    const double reference = tallies[2].pull[1].Mean();
-    for (int m = 1; m < 3; ++m) {
+    const double reference = tallies[kUnbinned].pull[1].Mean();
+    for (int m = 0; m < kVariantCount; ++m) {
+        if (kVariants[m].looseDeltaB == 0.0) continue;
         const Tally& t = tallies[m];
-        const char* name = FitMethodKey(kMethods[m]);
+        const char* name = kVariants[m].name;
         auto fail = [&](const char* what, double v) {
             std::printf("%s: %s = %g is out of bounds\n", name, what, v);
             ok = false;
@@ -153,7 +173,7 @@ bool WithinLooseBounds(int toys, const Tally (&tallies)[3])
             const double sd = t.pull[k].Sd();
             if (!(sd >= 0.7 && sd <= 1.35)) fail(k == 0 ? "sd pull of c" : "sd pull of b", sd);
         }
-        if (std::fabs(t.pull[1].Mean() - reference) > 0.25) {
+        if (std::fabs(t.pull[1].Mean() - reference) > kVariants[m].looseDeltaB) {
             fail("mean pull of b against the exact maximum", t.pull[1].Mean() - reference);
         }
     }
@@ -189,11 +209,12 @@ int main(int argc, char** argv)
     if (toys < 2) return 2;
     std::printf("seed %llu, convergence %g %%, truth c = %g, b = %g, peak fraction %g\n", seed,
                 conv, kTrueCentre, kTrueWidth, kPeakFraction);
-    const std::vector<Size> sizes = check ? std::vector<Size>{{300, 50}}
-                                          : std::vector<Size>{{300, 50}, {3000, 500}};
+    const std::vector<Size> sizes = check ? std::vector<Size>{{300, 20}}
+                                          : std::vector<Size>{
+                                                {300, 20}, {300, 50}, {3000, 500}, {10000, 50}};
     bool ok = true;
     for (Size size : sizes) {
-        Tally tallies[3];
+        Tally tallies[kVariantCount];
         Study(size, toys, seed, conv, tallies);
         PrintTable(size, toys, tallies);
         if (check) ok = WithinLooseBounds(toys, tallies) && ok;

@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageError("InitialValueTooLarge", {"-i", "1,1e999,3,4", "DATA"},
                    "--init は 4 つの数値 A,B,C,D か auto です: 1,1e999,3,4"),
         UsageError("LimitNotAnInteger", {"-m", "1.5", "DATA"}, "--limit は整数です: 1.5"),
+        UsageError("UnknownBinModel", {"--bin-model", "centre", "DATA"},
+                   "--bin-model は point か integral です: centre"),
         UsageError("LimitBeyond32Bits", {"-m", "2147483648", "DATA"},
                    "--limit は整数です: 2147483648"),
         UsageError("ConvergenceWithJunk", {"-p", "1x", "DATA"}, "--converge は数値です: 1x"),

@@ -54,7 +54,8 @@ const char* const kKeys[] = {"file",
                              "signal",
                              "signal_error",
                              "background",
-                             "background_error"};
+                             "background_error",
+                             "bin_model"};
 
 // A fitted record of the given points, made as the window and kurvalin-fit make theirs.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -232,8 +233,8 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    ASSERT_EQ(header.size(), 47u + 32u);
-    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 47),
+    ASSERT_EQ(header.size(), 48u + 32u);
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 48),
               (std::vector<std::string>{"file",
                                         "layout",
                                         "bins",
@@ -280,7 +281,8 @@ TEST(RunReport, TsvRowMatchesItsHeader)
                                         "signal",
                                         "signal_error",
                                         "background",
-                                        "background_error"}));
+                                        "background_error",
+                                        "bin_model"}));
     // Then the two matrices, an entry a column, row by row.
     std::vector<std::string> matrices;
     for (const char* matrix : {"covariance", "correlation"}) {
@@ -290,7 +292,7 @@ TEST(RunReport, TsvRowMatchesItsHeader)
             }
         }
     }
-    EXPECT_EQ(std::vector<std::string>(header.begin() + 47, header.end()), matrices);
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 48, header.end()), matrices);
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -495,6 +497,8 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     } refusals[] = {
         {{"-l", "pairs", "--method", "poisson", "--report", "-", pairs}},
         {{"-l", "pairs", "--method", "unbinned", "--report", "-", counts}},
+        {{"-l", "pairs", "--method", "poisson", "--bin-model", "integral", "--report", "-",
+          counts}},
     };
     for (const auto& c : refusals) {
         ToolRun run = RunFitTool(dir, c.args);

@@ -1,6 +1,8 @@
 #include "FitMethod.h"
 
+#include "BinModel.h"
 #include "DataFileReader.h"
+#include "PoissonFit.h"
 #include "Messages.h"
 #include "MethodTestData.h"
 #include "StartEstimate.h"
@@ -54,11 +56,19 @@ struct ReferenceCase {
     const char* name;  // data set
     FitMethod method;
     int bins;  // 0: counted pairs
+    BinModel binModel = BinModel::Point;
 };
+
+// The reference's name of a case: the method, "poisson_integral" for Poisson over bins.
+std::string MethodName(const ReferenceCase& c)
+{
+    return std::string(FitMethodKey(c.method)) +
+           (c.binModel == BinModel::Integral ? "_integral" : "");
+}
 
 void PrintTo(const ReferenceCase& c, std::ostream* os)
 {
-    *os << c.name << "/" << FitMethodKey(c.method) << "/" << c.bins;
+    *os << c.name << "/" << MethodName(c) << "/" << c.bins;
 }
 
 std::map<std::string, double> ReferenceValues(const ReferenceCase& c)
@@ -66,7 +76,7 @@ std::map<std::string, double> ReferenceValues(const ReferenceCase& c)
     std::map<std::string, double> values;
     std::ifstream file(KURVALIN_METHOD_REFERENCE_VALUES);
     std::ostringstream key;
-    key << c.name << "/" << FitMethodKey(c.method) << "/" << c.bins;
+    key << c.name << "/" << MethodName(c) << "/" << c.bins;
     std::string line;
     while (std::getline(file, line)) {
         std::istringstream fields(line);
@@ -87,9 +97,8 @@ TEST_P(MethodReference, OptimumAndErrorsMatchAnIndependentMinimisation)
     auto ws = LoadMethodData(c.name, c.bins);
     ws->m_initParam = EstimateStart(*ws);
     ws->m_convPercent = 1e-9;
-    Status status;
     FitSummary result;
-    Fit(*ws, c.method, status, result);
+    const Status status = RunMethodFit(*ws, c.method, nullptr, result, nullptr, c.binModel);
     ASSERT_TRUE(status.ok()) << MessageText(status);
     ASSERT_TRUE(result.m_statistics.m_uncertainty.has_value());
     const ParamUncertainty& u = *result.m_statistics.m_uncertainty;
@@ -133,17 +142,20 @@ TEST_P(MethodReference, OptimumAndErrorsMatchAnIndependentMinimisation)
 std::string ReferenceName(const testing::TestParamInfo<ReferenceCase>& info)
 {
     const ReferenceCase& c = info.param;
-    return std::string(c.name) + "_" + FitMethodKey(c.method) +
+    return std::string(c.name) + "_" + MethodName(c) +
            (c.bins ? "_" + std::to_string(c.bins) + "bins" : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MethodReference,
-                         testing::Values(ReferenceCase{"peak300", FitMethod::Poisson, 50},
-                                         ReferenceCase{"peak300", FitMethod::Unbinned, 50},
-                                         ReferenceCase{"peak3000", FitMethod::Poisson, 500},
-                                         ReferenceCase{"peak3000", FitMethod::Unbinned, 500},
-                                         ReferenceCase{"counts", FitMethod::Poisson, 0}),
-                         ReferenceName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MethodReference,
+    testing::Values(ReferenceCase{"peak300", FitMethod::Poisson, 50},
+                    ReferenceCase{"peak300", FitMethod::Unbinned, 50},
+                    ReferenceCase{"peak3000", FitMethod::Poisson, 500},
+                    ReferenceCase{"peak3000", FitMethod::Unbinned, 500},
+                    ReferenceCase{"counts", FitMethod::Poisson, 0},
+                    ReferenceCase{"peak300", FitMethod::Poisson, 20, BinModel::Integral},
+                    ReferenceCase{"peak3000", FitMethod::Poisson, 50, BinModel::Integral}),
+    ReferenceName);
 
 // ---- Least squares through the entry point ----
 
@@ -213,6 +225,7 @@ struct RefusalCase {
     FitMethod method;
     std::vector<DataPoint> pairs;  // empty: samples that are all equal
     StatusCode code;
+    BinModel binModel = BinModel::Point;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -238,8 +251,12 @@ TEST_P(Refusal, FitsNothing)
     ws->m_initParam = {5.0, 1.0, 2.0, 1.0};
     Status status;
     FitSummary result;
-    std::vector<std::string> texts = Fit(*ws, c.method, status, result);
+    std::vector<std::string> texts;
+    status = RunMethodFit(
+        *ws, c.method, [&](const std::string& t) { texts.push_back(t); }, result, nullptr,
+        c.binModel);
     EXPECT_EQ(status.code(), c.code);
+    EXPECT_FALSE(result.m_termination.has_value());
     EXPECT_TRUE(texts.empty());
     EXPECT_EQ(ws->m_param, (GaussParams{7.0, 7.0, 7.0, 7.0}));
 }
@@ -254,20 +271,23 @@ std::vector<DataPoint> CountsWith(double y)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
-    testing::Values(RefusalCase{"PoissonFraction", FitMethod::Poisson, CountsWith(1.5),
-                                StatusCode::CountsNotWhole},
-                    RefusalCase{"PoissonNegative", FitMethod::Poisson, CountsWith(-1.0),
-                                StatusCode::CountsNotWhole},
-                    RefusalCase{"PoissonNotANumber", FitMethod::Poisson, CountsWith(std::nan("")),
-                                StatusCode::CountsNotWhole},
-                    RefusalCase{"PoissonInfinite", FitMethod::Poisson, CountsWith(HUGE_VAL),
-                                StatusCode::CountsNotWhole},
-                    RefusalCase{"UnbinnedOnPairs", FitMethod::Unbinned, CountsWith(2.0),
-                                StatusCode::SamplesOnly},
-                    RefusalCase{"UnbinnedOnEqualSamples",
-                                FitMethod::Unbinned,
-                                {},
-                                StatusCode::SamplesAllEqual}),
+    testing::Values(
+        RefusalCase{"PoissonFraction", FitMethod::Poisson, CountsWith(1.5),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"PoissonNegative", FitMethod::Poisson, CountsWith(-1.0),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"PoissonNotANumber", FitMethod::Poisson, CountsWith(std::nan("")),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"PoissonInfinite", FitMethod::Poisson, CountsWith(HUGE_VAL),
+                    StatusCode::CountsNotWhole},
+        RefusalCase{"UnbinnedOnPairs", FitMethod::Unbinned, CountsWith(2.0),
+                    StatusCode::SamplesOnly},
+        RefusalCase{"UnbinnedOnEqualSamples", FitMethod::Unbinned, {}, StatusCode::SamplesAllEqual},
+        // Pairs have no bins whose edges the integral could take.
+        RefusalCase{"PoissonIntegralOnPairs", FitMethod::Poisson, CountsWith(2.0),
+                    StatusCode::BinsWithoutEdges, BinModel::Integral},
+        RefusalCase{"LeastSquaresIntegralOnPairs", FitMethod::LeastSquares, CountsWith(2.0),
+                    StatusCode::BinsWithoutEdges, BinModel::Integral}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(RunMethodFit, RefusalsHaveTheirTexts)
@@ -363,6 +383,45 @@ TEST(LikelihoodFit, SucceedsOnlyAtAMaximum)
     // Both kinds occur, so the test sees both sides of the rule.
     EXPECT_GT(successes, 0);
     EXPECT_GT(failures, 0);
+}
+
+// ---- The bin-integrated model ----
+
+// A histogram whose bins hold exactly the model's mean over them: least squares on the
+// integrated model gives back the curve, to the last digits; at a point of each bin it
+// cannot, and takes a wider peak for a narrow one.
+TEST(IntegralLeastSquares, GivesBackTheCurveWhoseBinMeansItFits)
+{
+    const GaussParams truth{40.0, 0.35, 4.1, 2.0};
+    auto ws = std::make_unique<FitWorkspace>();
+    ws->m_fileFormat = kFormatSamples;
+    ws->m_rawPoints[0] = {0.0, 0.0};
+    ws->m_rawPoints[1] = {10.0, 0.0};
+    ws->m_rawCount = 2;
+    ws->m_pointCount = 40;
+    std::vector<double> edges;
+    ASSERT_TRUE(HistogramEdges(*ws, edges));
+    for (int k = 0; k < 40; ++k) {
+        ws->m_points[k] = {0.5 * (edges[k] + edges[k + 1]), BinMean(edges[k], edges[k + 1], truth)};
+    }
+    ws->m_initParam = {30.0, 0.5, 4.0, 1.0};
+    ws->m_convPercent = 1e-9;
+    FitSummary integral;
+    ASSERT_TRUE(
+        RunMethodFit(*ws, FitMethod::LeastSquares, nullptr, integral, nullptr, BinModel::Integral)
+            .ok());
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(ws->m_param[k], truth[k], 1e-9 * std::fabs(truth[k]));
+    EXPECT_EQ(integral.m_binModel, BinModel::Integral);
+    EXPECT_LT(*integral.m_statistics.m_sumOfSquares, 1e-20);
+    EXPECT_EQ(integral.m_statistics.m_pointCount, 40);
+
+    // A Gaussian averaged over bins of width w is nearly one of width √(b² + w²/12):
+    // what the model at one point of each bin takes for the peak.
+    FitSummary point;
+    ASSERT_TRUE(RunMethodFit(*ws, FitMethod::LeastSquares, nullptr, point).ok());
+    const double w = edges[1] - edges[0];
+    EXPECT_NEAR(std::fabs(ws->m_param[1]), std::sqrt(truth[1] * truth[1] + w * w / 12.0),
+                1e-3 * truth[1]);
 }
 
 // ---- Awkward data ends as any fit ends, within the limit ----

@@ -49,17 +49,20 @@ TEST(CollectCountedBins, EmptyBinsSitAtTheirCentres)
     ws->m_rawCount = 7;
     ws->m_binCount = 30;
     ASSERT_EQ(CountHistogram(*ws), 1);
-    std::vector<DataPoint> bins;
+    CountedBins bins;
     ASSERT_TRUE(CollectCountedBins(*ws, bins).ok());
-    ASSERT_EQ(bins.size(), 30u);
+    ASSERT_EQ(bins.points.size(), 30u);
+    ASSERT_EQ(bins.edges.size(), 31u);
     const double width = 3.0 / 30;
     for (int k = 0; k < 30; ++k) {
         if (ws->m_points[k].y != 0.0) {
-            EXPECT_EQ(Bits(bins[k].x), Bits(ws->m_points[k].x));
+            EXPECT_EQ(Bits(bins.points[k].x), Bits(ws->m_points[k].x));
         } else {
-            EXPECT_EQ(Bits(bins[k].x), Bits((k + 0.5) * width + 0.0)) << k;
+            EXPECT_EQ(Bits(bins.points[k].x), Bits((k + 0.5) * width + 0.0)) << k;
         }
-        EXPECT_EQ(bins[k].y, ws->m_points[k].y);
+        EXPECT_EQ(bins.points[k].y, ws->m_points[k].y);
+        // The edges counting used.
+        EXPECT_EQ(Bits(bins.edges[k]), Bits(k * width + 0.0)) << k;
     }
 }
 

@@ -12,7 +12,9 @@ Data sets (tests/data/methods/):
   peak300.txt    300 samples: 60 % a Gaussian (c = 5, sigma = 1) cut to [0, 10], 40 % flat
   peak3000.txt   3000 samples of the same
   counts.txt     80 pairs x, y with whole y (Poisson counts of 12 exp(..) + 2)
-Cases: (data set, method, bins), bins being the histogram's for samples.
+Cases: (data set, method, bins), bins being the histogram's for samples; method
+"poisson_integral" is the Poisson fit with each bin's expectation the model's mean over
+it (erf from math and mpmath, nothing of the C++ code's tails).
 
 Usage:
   method_reference.py --make DATADIR VALUES   draws the data sets (numpy, fixed seed),
@@ -36,7 +38,8 @@ from scipy.optimize import minimize
 
 CASES = [("peak300", "poisson", 50), ("peak300", "unbinned", 50),
          ("peak3000", "poisson", 500), ("peak3000", "unbinned", 500),
-         ("counts", "poisson", 0)]
+         ("counts", "poisson", 0),
+         ("peak300", "poisson_integral", 20), ("peak3000", "poisson_integral", 50)]
 
 
 def draw(rng, n):
@@ -82,6 +85,28 @@ def poisson_nll(bins, p, lib=math):
     total = 0
     for x, y in bins:
         mu = a * lib.exp(-(x - c) ** 2 / (2 * b * b)) + d
+        if mu < 0 or (mu == 0 and y > 0):
+            return float("inf")
+        total += mu - (y * lib.log(mu) if y else 0)
+    return total
+
+
+def bin_mean(lo, hi, p, lib=math):
+    """The model's mean over [lo, hi]: d + a |b| sqrt(pi/2) (erf(beta') - erf(alpha'))/w,
+    with the limits over |b| sqrt(2)."""
+    a, b, c, d = p
+    s = abs(b)
+    r2 = lib.sqrt(2)
+    return d + a * s * lib.sqrt(lib.pi / 2) * (lib.erf((hi - c) / (s * r2))
+                                               - lib.erf((lo - c) / (s * r2))) / (hi - lo)
+
+
+def integral_nll(edges, ys, p, lib=math):
+    total = 0
+    if p[1] == 0:
+        return float("inf")
+    for k, y in enumerate(ys):
+        mu = bin_mean(edges[k], edges[k + 1], p, lib)
         if mu < 0 or (mu == 0 and y > 0):
             return float("inf")
         total += mu - (y * lib.log(mu) if y else 0)
@@ -167,6 +192,26 @@ def case_values(datadir, name, method, bins):
     else:
         xs, ys = count(numbers, bins)
         pts = list(zip(xs, ys))
+    if method == "poisson_integral":
+        s = sorted(numbers)
+        w = (s[-1] - s[0]) / bins
+        edges = [k * w + s[0] for k in range(bins + 1)]
+        ys = [y for _, y in pts]
+        ymax = max(ys)
+        cmax = max(pts, key=lambda t: t[1])[0]
+        start = [ymax, (pts[-1][0] - pts[0][0]) / 10, cmax, 1.0]
+        p = minimise(lambda v: integral_nll(edges, ys, v), start)
+        mpmath.mp.dps = 40
+        medges = [mpmath.mpf(e) for e in edges]
+        cov = hessian(lambda v: integral_nll(medges, ys, v, mpmath), p) ** -1
+        for k, key in enumerate("abcd"):
+            out[key] = p[k]
+            out[key + "_error"] = float(mpmath.sqrt(cov[k, k]))
+        out["log_likelihood"] = -integral_nll(edges, ys, p) - sum(math.lgamma(y + 1) for y in ys)
+        mu = [bin_mean(edges[k], edges[k + 1], p) for k in range(bins)]
+        out["deviance"] = 2 * sum(m - y + (y * math.log(y / m) if y else 0)
+                                  for m, y in zip(mu, ys))
+        return out
     if method == "poisson":
         ymax = max(y for _, y in pts)
         cmax = max(pts, key=lambda t: t[1])[0]
