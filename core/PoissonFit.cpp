@@ -5,32 +5,34 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-class PoissonObjective {
+class PoissonObjective : public FitObjective {
 public:
-    PoissonObjective(const CountedBins& bins, BinModel model) : m_bins(bins), m_model(model)
+    PoissonObjective(CountedBins bins, BinModel model) : m_bins(std::move(bins)), m_model(model)
     {
-        for (const DataPoint& bin : bins.points) {
+        for (const DataPoint& bin : m_bins.points) {
             m_xMin = std::min(m_xMin, bin.x);
             m_xMax = std::max(m_xMax, bin.x);
         }
     }
 
-    bool PeakInData(const LikVector<4>& p) const
+    bool PeakInData(const LikVector<4>& p) const override
     {
         return PeakInsideData(p[1], p[2], m_xMin, m_xMax);
     }
 
-    double Value(const LikVector<4>& p) const
+    double Value(const LikVector<4>& p) const override
     {
         return PoissonNegLogLikelihood(m_bins, m_model, p);
     }
 
-    void Derivatives(const LikVector<4>& p, LikVector<4>& g, LikMatrix<4>& H, LikMatrix<4>& F) const
+    void Derivatives(const LikVector<4>& p, LikVector<4>& g, LikMatrix<4>& H,
+                     LikMatrix<4>& F) const override
     {
         const int n = static_cast<int>(m_bins.points.size());
         for (int k = 0; k < n; ++k) {
@@ -50,7 +52,7 @@ public:
     }
 
 private:
-    const CountedBins& m_bins;
+    CountedBins m_bins;
     BinModel m_model;
     double m_xMin = kInfinity;
     double m_xMax = -kInfinity;
@@ -232,4 +234,9 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& 
     }
     st.m_unavailable = reason;
     return StatusOfTermination(end.termination);
+}
+
+std::unique_ptr<FitObjective> MakePoissonObjective(CountedBins bins, BinModel model)
+{
+    return std::make_unique<PoissonObjective>(std::move(bins), model);
 }

@@ -22,9 +22,11 @@
 #pragma once
 
 #include "BinModel.h"
+#include "FitObjective.h"
 #include "FitSummary.h"
 #include "FitWorkspace.h"
 
+#include <memory>
 #include <vector>
 
 // The bins of the workspace as the Poisson fit sees them.
@@ -58,3 +60,6 @@ double PoissonDeviance(const CountedBins& bins, BinModel model, const GaussParam
 // the bins' x.
 Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary,
                      BinModel model = BinModel::Point);
+
+// −log L of the bins (PoissonNegLogLikelihood) as a FitObjective over a, b, c, d.
+std::unique_ptr<FitObjective> MakePoissonObjective(CountedBins bins, BinModel model);

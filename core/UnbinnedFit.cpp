@@ -1,52 +1,21 @@
 #include "UnbinnedFit.h"
 
+#include "BinModel.h"
 #include "LikelihoodStep.h"
 #include "PoissonFit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kSqrtTwoPi = 2.5066282746310002;
-constexpr double kSqrtHalf = 0.70710678118654752;
-
-// The Gaussian's mass Z in [xMin, xMax] and its derivatives with respect to c and to
-// the width s = |b|. With α = (xMin − c)/s, β = (xMax − c)/s and φ the standard normal
-// density: Z = Φ(β) − Φ(α), formed from the tail on the side where both limits lie so
-// that a peak far outside the range keeps its digits.
-struct Mass {
-    double Z, Zc, Zs, Zcc, Zcs, Zss;
-};
 
 double StandardNormal(double u) { return std::exp(-0.5 * u * u) / kSqrtTwoPi; }
-
-Mass GaussianMass(double c, double s, UnbinnedRange range)
-{
-    const double alpha = (range.xMin - c) / s, beta = (range.xMax - c) / s;
-    Mass m{};
-    if (alpha >= 0.0) {
-        m.Z = 0.5 * (std::erfc(alpha * kSqrtHalf) - std::erfc(beta * kSqrtHalf));
-    } else if (beta <= 0.0) {
-        m.Z = 0.5 * (std::erfc(-beta * kSqrtHalf) - std::erfc(-alpha * kSqrtHalf));
-    } else {
-        m.Z = 0.5 * (std::erf(beta * kSqrtHalf) - std::erf(alpha * kSqrtHalf));
-    }
-    const double pa = StandardNormal(alpha), pb = StandardNormal(beta);
-    const double ha = alpha * pa, hb = beta * pb;  // uφ(u)
-    // (uφ(u))' = φ(u)(1 − u²)
-    const double dha = pa * (1.0 - alpha * alpha), dhb = pb * (1.0 - beta * beta);
-    const double s2 = s * s;
-    m.Zc = -(pb - pa) / s;
-    m.Zs = -(hb - ha) / s;
-    m.Zcc = -(hb - ha) / s2;
-    m.Zcs = ((pb - pa) - (beta * hb - alpha * ha)) / s2;
-    m.Zss = ((hb - ha) + (beta * dhb - alpha * dha)) / s2;
-    return m;
-}
 
 bool Finite(const UnbinnedParams& p)
 {
@@ -73,7 +42,7 @@ struct PeakShape {
 PeakShape ShapeOf(const UnbinnedParams& p, UnbinnedRange range)
 {
     const double c = p[2], s = std::fabs(p[3]);
-    const Mass m = GaussianMass(c, s, range);
+    const PeakMass m = PeakMassOf(c, s, range);
     PeakShape shape{};
     shape.norm = 1.0 / (s * kSqrtTwoPi * m.Z);
     shape.zc = m.Zc / m.Z;
@@ -100,19 +69,19 @@ PeakAt PeakAtSample(const PeakShape& shape, double x)
     return at;
 }
 
-class UnbinnedObjective {
+class UnbinnedObjective : public FitObjective {
 public:
-    UnbinnedObjective(const std::vector<double>& samples, UnbinnedRange range)
-        : m_samples(samples), m_range(range)
+    UnbinnedObjective(std::vector<double> samples, UnbinnedRange range)
+        : m_samples(std::move(samples)), m_range(range)
     {
     }
 
-    bool PeakInData(const UnbinnedParams& p) const
+    bool PeakInData(const UnbinnedParams& p) const override
     {
         return PeakInsideData(p[3], p[2], m_range.xMin, m_range.xMax);
     }
 
-    double Value(const UnbinnedParams& p) const
+    double Value(const UnbinnedParams& p) const override
     {
         return UnbinnedNegLogLikelihood(m_samples.data(), static_cast<int>(m_samples.size()),
                                         m_range, p);
@@ -120,7 +89,7 @@ public:
 
     // In the width σ = |b| first; the b row and column then take the sign of b.
     void Derivatives(const UnbinnedParams& p, UnbinnedParams& g, LikMatrix<4>& H,
-                     LikMatrix<4>& F) const
+                     LikMatrix<4>& F) const override
     {
         if (!Finite(p)) return;
         const double sig = p[0], back = p[1];
@@ -160,7 +129,7 @@ public:
     }
 
 private:
-    const std::vector<double>& m_samples;
+    std::vector<double> m_samples;
     UnbinnedRange m_range;
 };
 
@@ -170,7 +139,7 @@ UnbinnedParams StartOf(const GaussParams& init, double width, int count, Unbinne
 {
     const double s = std::fabs(init[1]);
     const double floor = 0.01 * static_cast<double>(count);
-    double sig = init[0] * GaussianMass(init[2], s, range).Z * s * kSqrtTwoPi / width;
+    double sig = init[0] * PeakMassOf(init[2], s, range).Z * s * kSqrtTwoPi / width;
     double back = init[3] * (range.xMax - range.xMin) / width;
     if (!(sig >= floor)) sig = floor;
     if (!(back >= floor)) back = floor;
@@ -178,6 +147,25 @@ UnbinnedParams StartOf(const GaussParams& init, double width, int count, Unbinne
 }
 
 }  // namespace
+
+PeakMass PeakMassOf(double c, double s, UnbinnedRange range)
+{
+    const double alpha = (range.xMin - c) / s, beta = (range.xMax - c) / s;
+    PeakMass m{};
+    m.Z = NormalProbability(alpha, beta);
+    const double pa = StandardNormal(alpha), pb = StandardNormal(beta);
+    const double ha = alpha * pa, hb = beta * pb;  // uφ(u)
+    // (uφ(u))' = φ(u)(1 − u²)
+    const double dha = pa * (1.0 - alpha * alpha), dhb = pb * (1.0 - beta * beta);
+    const double s2 = s * s;
+    m.Zc = -(pb - pa) / s;
+    m.Zs = -(hb - ha) / s;
+    m.Zcc = -(hb - ha) / s2;
+    m.Zcs = ((pb - pa) - (beta * hb - alpha * ha)) / s2;
+    m.Zss = ((hb - ha) + (beta * dhb - alpha * dha)) / s2;
+    return m;
+}
+
 
 double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange range,
                                 const UnbinnedParams& p)
@@ -198,7 +186,7 @@ double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange 
 GaussParams UnbinnedCurve(const UnbinnedParams& p, double width, UnbinnedRange range)
 {
     const double s = std::fabs(p[3]);
-    const double Z = GaussianMass(p[2], s, range).Z;
+    const double Z = PeakMassOf(p[2], s, range).Z;
     return {p[0] * width / (Z * s * kSqrtTwoPi), p[3], p[2],
             p[1] * width / (range.xMax - range.xMin)};
 }
@@ -277,7 +265,7 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     if (!reason) {
         // The Jacobian of a, b, c, d with respect to s, B, c, b.
         const double s = std::fabs(theta[3]);
-        const Mass m = GaussianMass(theta[2], s, range);
+        const PeakMass m = PeakMassOf(theta[2], s, range);
         const double sign = std::signbit(theta[3]) ? -1.0 : 1.0;
         const double J[4][4] = {{width / (m.Z * s * kSqrtTwoPi), 0.0, -curve[0] * m.Zc / m.Z,
                                  sign * curve[0] * (-1.0 / s - m.Zs / m.Z)},
@@ -310,4 +298,10 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     }
     st.m_unavailable = reason;
     return StatusOfTermination(end.termination);
+}
+
+std::unique_ptr<FitObjective> MakeUnbinnedObjective(std::vector<double> samples,
+                                                    UnbinnedRange range)
+{
+    return std::make_unique<UnbinnedObjective>(std::move(samples), range);
 }

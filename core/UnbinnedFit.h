@@ -35,11 +35,14 @@
 // every number in the %le form of FormatLe.
 #pragma once
 
+#include "FitObjective.h"
 #include "FitSummary.h"
 #include "FitWorkspace.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 using UnbinnedParams = std::array<double, 4>;  // s, B, c, b
 
@@ -48,6 +51,15 @@ struct UnbinnedRange {
     double xMin = 0.0;
     double xMax = 0.0;
 };
+
+// The Gaussian's mass Z in [xMin, xMax] and its derivatives with respect to c and to the
+// width σ = |b|. With α = (xMin − c)/σ, β = (xMax − c)/σ and φ the standard normal
+// density: Z = Φ(β) − Φ(α) (NormalProbability: from the tail where both limits lie, so
+// that a peak far outside the range keeps its digits).
+struct PeakMass {
+    double Z, Zc, Zs, Zcc, Zcs, Zss;
+};
+PeakMass PeakMassOf(double c, double s, UnbinnedRange range);
 
 // (s + B) − Σ ln λ(xᵢ); +∞ for b = 0, a value not finite, or some λ(xᵢ) ≤ 0.
 double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange range,
@@ -64,3 +76,7 @@ std::string UnbinnedProgressText(int iteration, int limit, const UnbinnedParams&
 // m_initParam, writing m_param and filling `summary` (the yields, the fraction and
 // their errors among it). A curve whose a or d is not finite ends as Diverged.
 Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary);
+
+// −log L of the samples (UnbinnedNegLogLikelihood) as a FitObjective over s, B, c, b.
+std::unique_ptr<FitObjective> MakeUnbinnedObjective(std::vector<double> samples,
+                                                    UnbinnedRange range);
