@@ -122,6 +122,9 @@ std::vector<OptionRow> BuildTable()
              }
              return true;
          }},
+        {'\0', "intervals", nullptr,
+         "収束したとき、プロファイル尤度の 68.27 % 信頼区間を報告に書く", "",
+         [](std::string_view, FitOptions& o, std::string&) { return o.intervals = true; }},
         {'m', "limit", "N", "計算限界", Text(defaults.iterLimit),
          [](std::string_view v, FitOptions& o, std::string& e) {
              if (!ParseWholeInt(v, o.iterLimit)) {

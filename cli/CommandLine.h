@@ -32,6 +32,7 @@ struct FitOptions {
     bool estimateStart = false;  // --init auto: the start is estimated from the data
     FitMethod method = FitMethod::LeastSquares;
     BinModel binModel = BinModel::Point;  // a bin's expectation for ls and poisson
+    bool intervals = false;               // profile-likelihood intervals in the report
     int iterLimit = kDefaultIterLimit;
     double convPercent = kDefaultConvPercent;
     std::string outputPath;  // empty: no result file

@@ -87,7 +87,8 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
         fit.exitCode = kExitTrouble;
         return fit;
     }
-    const FitRequest request{options.method, options.estimateStart, options.binModel};
+    const FitRequest request{options.method, options.estimateStart, options.binModel,
+                             options.intervals};
     const FitSummary summary = SolveFit(ws, request, progress, worker.scratch);
     RecordFit(record, summary);
     if (!summary.m_status.ok()) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "BinModel.h"
+#include "ConfidenceIntervals.h"
 #include "FitStatistics.h"
 #include "GaussFit.h"
 #include "Status.h"
@@ -90,4 +91,6 @@ struct FitSummary {
     // k·ln n − 2 log L. Absent where not finite (SSR = 0).
     std::optional<double> m_aic;
     std::optional<double> m_bic;
+    // The profile-likelihood intervals, when they were asked for (ProfileIntervals.h).
+    std::optional<ProfileIntervals> m_intervals;
 };

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <vector>
 
-Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress,
-                               FitSummary& summary)
+Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary)
 {
     std::vector<SquaredPoint> points;
     const Status collected = CollectSquaredPoints(ws, BinModel::Integral, points);
@@ -21,8 +20,8 @@ Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress,
 
     const SquaresObjective objective(std::move(points), BinModel::Integral);
     GaussParams param = ws.m_initParam;
-    LikelihoodEnd<4> end = IterateLikelihood<4>(objective, param, ws.m_iterLimit,
-                                                ws.m_convPercent, progress, ProgressText);
+    LikelihoodEnd<4> end = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
+                                                progress, ProgressText);
     ws.m_param = param;
     summary.m_termination = end.termination;
     summary.m_iterations = end.iterations;

@@ -16,5 +16,4 @@
 
 // BinsWithoutEdges unless the workspace holds a histogram of raw samples; TooMuchData
 // beyond kPointLimit points; Diverged without an iteration when no bin has a count.
-Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress,
-                               FitSummary& summary);
+Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress, FitSummary& summary);

@@ -17,5 +17,9 @@ FitSummary SolveFit(FitWorkspace& ws, const FitRequest& request, const FitProgre
     FitCurveByMethod(ws, request.method, progress, summary, scratch.tables.get(), request.binModel);
     summary.m_startEstimated = request.estimateStart;
     summary.m_evaluations += estimateEvaluations;
+    if (request.intervals && summary.m_termination) {
+        summary.m_intervals = ComputeProfileIntervals(ws, summary);
+        summary.m_evaluations += summary.m_intervals->evaluations;
+    }
     return summary;
 }

@@ -6,6 +6,7 @@
 #include "FitSummary.h"
 #include "FitWorkspace.h"
 #include "GaussFit.h"
+#include "ProfileIntervals.h"
 #include "StartEstimate.h"
 
 #include <memory>
@@ -15,6 +16,8 @@ struct FitRequest {
     // m_initParam is first replaced by the estimate from the points (StartEstimator).
     bool estimateStart = false;
     BinModel binModel = BinModel::Point;
+    // Profile-likelihood intervals (ProfileIntervals.h) of a fit that converged.
+    bool intervals = false;
 };
 
 // The working memory of one thread of fits, made once and used fit after fit: the
@@ -28,6 +31,6 @@ struct FitScratch {
 // Fits as `request` says, from m_initParam or the estimate (which then stays in
 // m_initParam), writing m_param, m_fitDone = 1 on success (FitCurveByMethod) and nothing
 // else in the workspace. The summary's m_status is the fit's status (RunMethodFit); its
-// evaluations include the estimate's.
+// evaluations include the estimate's and the intervals'.
 FitSummary SolveFit(FitWorkspace& ws, const FitRequest& request, const FitProgress& progress,
                     FitScratch& scratch);

@@ -61,8 +61,8 @@ double SquaresObjective::Value(const ObjectiveVector& p) const
     return std::isfinite(sum) ? 0.5 * sum : kInfinity;
 }
 
-void SquaresObjective::Derivatives(const ObjectiveVector& p, ObjectiveVector& g,
-                                   ObjectiveMatrix& H, ObjectiveMatrix& F) const
+void SquaresObjective::Derivatives(const ObjectiveVector& p, ObjectiveVector& g, ObjectiveMatrix& H,
+                                   ObjectiveMatrix& F) const
 {
     ObjectiveVector gs{};
     ObjectiveMatrix hs{}, fs{};
@@ -106,12 +106,13 @@ Status CollectSquaredPoints(const FitWorkspace& ws, BinModel model,
     if (ws.m_pointCount > kPointLimit) return Status::TooMuch(kPointLimit);
     std::vector<double> edges;
     const bool histogram = HistogramEdges(ws, edges);
-    if (model == BinModel::Integral && !histogram) return Status::Error(StatusCode::BinsWithoutEdges);
+    if (model == BinModel::Integral && !histogram)
+        return Status::Error(StatusCode::BinsWithoutEdges);
     for (int k = 0; k < ws.m_pointCount; ++k) {
         const DataPoint& point = ws.m_points[k];
         if (point.y == 0.0) continue;
-        points.push_back({point.x, point.y, histogram ? edges[k] : point.x,
-                          histogram ? edges[k + 1] : point.x});
+        points.push_back(
+            {point.x, point.y, histogram ? edges[k] : point.x, histogram ? edges[k + 1] : point.x});
     }
     return Status::Ok();
 }

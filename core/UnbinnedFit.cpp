@@ -166,7 +166,6 @@ PeakMass PeakMassOf(double c, double s, UnbinnedRange range)
     return m;
 }
 
-
 double UnbinnedNegLogLikelihood(const double* samples, int count, UnbinnedRange range,
                                 const UnbinnedParams& p)
 {

@@ -153,6 +153,22 @@ Json RecordObject(const RunRecord& r)
     j["background"] = Number(r.background);
     j["background_error"] = Number(r.backgroundError);
     j["bin_model"] = r.binModel ? Json(BinModelKey(*r.binModel)) : Json(nullptr);
+    Json intervals = nullptr, problems = nullptr;
+    if (r.intervals) {
+        intervals = Json::object();
+        for (int q = 0; q < kIntervalQuantityCount; ++q) {
+            const auto& interval = r.intervals->intervals[q];
+            if (!interval) continue;
+            intervals[IntervalQuantityKey(q)] = Json::array(
+                {Number(interval->lower), Number(interval->upper)});
+            if (interval->problem) {
+                if (problems.is_null()) problems = Json::object();
+                problems[IntervalQuantityKey(q)] = IntervalProblemKey(*interval->problem);
+            }
+        }
+    }
+    j["intervals"] = intervals;
+    j["intervals_not_available"] = problems;
     return j;
 }
 
@@ -270,6 +286,22 @@ void ForEachColumn(const Json& j, Visit visit)
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         if (key == "correlation" || key == "covariance") continue;
+        if (key == "intervals" || key == "intervals_not_available") {
+            const bool bounds = key == "intervals";
+            for (int q = 0; q < kIntervalQuantityCount; ++q) {
+                const std::string name = IntervalQuantityKey(q);
+                const Json& entry = it.value().is_null() || !it.value().contains(name)
+                                        ? Json(nullptr)
+                                        : it.value()[name];
+                if (bounds) {
+                    visit(name + "_lower", entry.is_null() ? Json(nullptr) : entry[0]);
+                    visit(name + "_upper", entry.is_null() ? Json(nullptr) : entry[1]);
+                } else {
+                    visit(name + "_interval_problem", entry);
+                }
+            }
+            continue;
+        }
         if (key == "start" || key == "parameters" || key == "standard_errors") {
             for (const char* name : kParamNames) {
                 const std::string column = key == "start"        ? std::string("start_") + name
@@ -353,6 +385,7 @@ void RecordFit(RunRecord& record, const FitSummary& summary)
     record.background = summary.m_background;
     record.backgroundError = summary.m_backgroundError;
     record.binModel = summary.m_binModel;
+    record.intervals = summary.m_intervals;
     record.pointsLeftOut = summary.m_pointsLeftOut;
     record.aic = summary.m_aic;
     record.bic = summary.m_bic;

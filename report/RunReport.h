@@ -16,8 +16,13 @@
 // points_left_out (the y = 0 points that ls leaves out), aic, bic, covariance, saved and
 // plotted (whether the result file and the graph asked for were written; null when none
 // was), output_message (why one was not), signal, signal_error, background and
-// background_error (the unbinned fit's yields, null for the others), and bin_model
-// ("point" or "integral"; null for unbinned and for a refused file).
+// background_error (the unbinned fit's yields, null for the others), bin_model
+// ("point" or "integral"; null for unbinned and for a refused file), intervals (with
+// --intervals: for each of a, b, c, d, and for unbinned signal, background and
+// fraction, [lower, upper] with null for a bound that does not exist) and
+// intervals_not_available (why a bound is null, by quantity; null when none is).
+// In TSV the intervals are the columns a_lower, a_upper, …, fraction_upper and
+// a_interval_problem, …, before the matrices.
 // Parameter objects are keyed "a", "b", "c", "d"; the correlation and the covariance are
 // 4 × 4 arrays in that order. A value that does not exist (no bins for pairs, no
 // standard errors when not available, a number that is not finite) is null in JSON and
@@ -67,6 +72,7 @@ struct RunRecord {
     std::optional<double> background;
     std::optional<double> backgroundError;
     std::optional<BinModel> binModel;
+    std::optional<ProfileIntervals> intervals;
     // Why the fit stopped; absent for a file that was refused.
     std::optional<FitTermination> termination;
     std::int64_t evaluations = 0;
