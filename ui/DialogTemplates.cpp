@@ -141,16 +141,16 @@ DialogTemplate BuildFitDetails()
     t.fontFamily = kFontFamily;
     t.fontPointSize = kFontPointSize;
     t.width = 351;
-    t.height = 250;
+    t.height = 300;
     t.style = kSystemMenu;
     constexpr int kRow = 10;
     auto label = [](int id, std::string text, int x, int y, int w) {
         return ControlTemplate{id, K::Label, std::move(text), x, y, w, 8, kNoPrefix};
     };
     t.controls = {
-        {IDC_DETAILS_COPY, K::PushButton, "表をコピー(&C)", 7, 229, 70, 14, kTabStop},
-        {IDC_DETAILS_SAVE, K::PushButton, "報告を保存(&S)...", 82, 229, 80, 14, kTabStop},
-        {IDOK, K::PushButton, "閉じる", 294, 229, 50, 14, kDefPushButton | kTabStop},
+        {IDC_DETAILS_COPY, K::PushButton, "表をコピー(&C)", 7, 279, 70, 14, kTabStop},
+        {IDC_DETAILS_SAVE, K::PushButton, "報告を保存(&S)...", 82, 279, 80, 14, kTabStop},
+        {IDOK, K::PushButton, "閉じる", 294, 279, 50, 14, kDefPushButton | kTabStop},
         label(IDC_STATIC, kDetailsValueHeader, 60, 7, 92),
         label(IDC_STATIC, kDetailsErrorHeader, 157, 7, 92),
     };
@@ -180,6 +180,16 @@ DialogTemplate BuildFitDetails()
             t.controls.push_back(
                 label(IDC_DETAIL_CORRELATION + 4 * row + column, "", 22 + 80 * column, y, 78));
         }
+    }
+    // The profile-likelihood intervals of a, b, c, d, below the correlations.
+    t.controls.push_back(label(IDC_STATIC, kDetailsIntervalHeader, 7, 220, 100));
+    t.controls.push_back(label(IDC_STATIC, kDetailsLowerHeader, 60, 220, 92));
+    t.controls.push_back(label(IDC_STATIC, kDetailsUpperHeader, 157, 220, 92));
+    for (int row = 0; row < 4; ++row) {
+        const int y = 232 + kRow * row;
+        t.controls.push_back(label(IDC_STATIC, kDetailsParamRows[row], 7, y, 50));
+        t.controls.push_back(label(IDC_DETAIL_LOWER + row, "", 60, y, 92));
+        t.controls.push_back(label(IDC_DETAIL_UPPER + row, "", 157, y, 92));
     }
     return t;
 }

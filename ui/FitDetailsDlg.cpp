@@ -19,6 +19,7 @@ struct DetailCells {
     std::string fit[6];
     std::string reason;  // empty when the standard errors are there
     std::string correlation[4][4];
+    std::string lower[4], upper[4];
 };
 
 std::string Cell(double value) { return ExchangeText(value); }
@@ -66,6 +67,13 @@ DetailCells Cells(const RunRecord& record)
         for (int column = 0; column < 4; ++column) {
             cells.correlation[row][column] = u != nullptr ? Cell(u->m_correlation[row][column])
                                                           : kDetailsNotAvailable;
+        }
+        // A bound not yet computed, or one that does not exist.
+        cells.lower[row] = cells.upper[row] = kDetailsNotComputed;
+        if (record.intervals && record.intervals->intervals[row]) {
+            const ProfileInterval& interval = *record.intervals->intervals[row];
+            cells.lower[row] = Cell(interval.lower);
+            cells.upper[row] = Cell(interval.upper);
         }
     }
     return cells;
@@ -118,6 +126,10 @@ bool CFitDetailsDlg::OnInitDialog()
                  std::string(kDetailsCorrelationHeader) + " " + kDetailsParamRows[row] + " " +
                      kDetailsParamRows[column]);
         }
+        show(IDC_DETAIL_LOWER + row, cells.lower[row],
+             std::string(kDetailsParamRows[row]) + " " + kDetailsLowerHeader);
+        show(IDC_DETAIL_UPPER + row, cells.upper[row],
+             std::string(kDetailsParamRows[row]) + " " + kDetailsUpperHeader);
     }
     return true;
 }
@@ -145,6 +157,12 @@ std::string CFitDetailsDlg::TableText(const RunRecord& record)
         text += kDetailsParamRows[row];
         for (int column = 0; column < 4; ++column) text += "\t" + cells.correlation[row][column];
         text += "\n";
+    }
+    text += std::string(kDetailsIntervalHeader) + "\t" + kDetailsLowerHeader + "\t" +
+            kDetailsUpperHeader + "\n";
+    for (int row = 0; row < 4; ++row) {
+        text += std::string(kDetailsParamRows[row]) + "\t" + cells.lower[row] + "\t" +
+                cells.upper[row] + "\n";
     }
     return text;
 }

@@ -12,6 +12,7 @@
 #include "QtCanvas.h"
 #include "Resource.h"
 #include "ResultFileWriter.h"
+#include "ProfileIntervals.h"
 #include "SolveFit.h"
 #include "StartEstimate.h"
 #include "Strings.h"
@@ -304,7 +305,9 @@ void CKurvalinDlg::OnCalc()
         return;
     }
     m_save.EnableWindow(true);
-    m_lastFit = FitRecord(summary);
+    m_lastSummary = summary;
+    m_lastFitData = std::make_unique<FitWorkspace>(m_ws);
+    m_lastFit = FitRecord(summary, m_ws);
     OnPaint();
 }
 
@@ -364,16 +367,16 @@ void CKurvalinDlg::OnHelpButton()
     });
 }
 
-RunRecord CKurvalinDlg::FitRecord(const FitSummary& summary) const
+RunRecord CKurvalinDlg::FitRecord(const FitSummary& summary, const FitWorkspace& data) const
 {
     RunRecord record;
-    record.file = m_ws.m_fileName;
-    record.layout = m_ws.m_fileFormat;
+    record.file = data.m_fileName;
+    record.layout = data.m_fileFormat;
     // The bins as counted, not a count the slider shows but that was not applied.
-    record.bins = m_ws.m_pointCount;
-    // The fit began from the fields; from the estimate when they still hold it.
+    record.bins = data.m_pointCount;
+    // The fit began from the fields; from the estimate when they still held it.
     FitSummary fit = summary;
-    fit.m_startEstimated = m_lastEstimate && *m_lastEstimate == m_ws.m_initParam;
+    fit.m_startEstimated = m_lastEstimate && *m_lastEstimate == summary.m_start;
     if (fit.m_startEstimated) fit.m_evaluations += m_lastEstimateEvaluations;
     RecordFit(record, fit);
     return record;
@@ -405,6 +408,17 @@ void CKurvalinDlg::OnFitDetails()
     dialog.DoModal();
 }
 
+void CKurvalinDlg::OnComputeIntervals()
+{
+    if (!m_lastSummary || !m_lastFitData) return;
+    if (!m_lastSummary->m_intervals) {
+        m_lastSummary->m_intervals = ComputeProfileIntervals(*m_lastFitData, *m_lastSummary);
+        m_lastSummary->m_evaluations += m_lastSummary->m_intervals->evaluations;
+        m_lastFit = FitRecord(*m_lastSummary, *m_lastFitData);
+    }
+    OnFitDetails();
+}
+
 std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
 {
     // The window's actions in menu order; a null text is a separator. The version entry
@@ -423,6 +437,7 @@ std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
         {kEstimateMenuText, kEstimateShortcut, &CKurvalinDlg::OnEstimateStart,
          m_calc.IsWindowEnabled()},
         {kDetailsMenuText, kDetailsShortcut, &CKurvalinDlg::OnFitDetails, m_lastFit.has_value()},
+        {kIntervalsMenuText, nullptr, &CKurvalinDlg::OnComputeIntervals, m_lastFit.has_value()},
         {nullptr, nullptr, nullptr, true},
         {kSaveGraphMenuText, nullptr, &CKurvalinDlg::OnSaveGraph, true},
         {kCopyGraphMenuText, nullptr, &CKurvalinDlg::OnCopyGraph, true},

@@ -49,6 +49,9 @@ public:
     // the last successful fit.
     void OnEstimateStart();
     void OnFitDetails();
+    // The profile-likelihood intervals of the last successful fit, on the data it was made
+    // on, and then its details with them.
+    void OnComputeIntervals();
     // Graph pictures, from the menu: the graph as it stands saved as SVG or PNG, or put
     // on the clipboard as an image.
     void OnSaveGraph();
@@ -92,8 +95,8 @@ private:
     void PaintGraph(QPainter& painter);
     void PaintFormula(QPainter& painter);
     GraphVisibility Visibility() const;
-    // The record of the fit that has just ended, from its summary.
-    RunRecord FitRecord(const FitSummary& summary) const;
+    // The record of a fit, from its summary and the workspace it was made on.
+    RunRecord FitRecord(const FitSummary& summary, const FitWorkspace& data) const;
     void OpenStartFile();
 
     FitWorkspace m_ws;
@@ -117,8 +120,11 @@ private:
     QIcon m_hIcon;
     QImage m_formulaPicture;
 
-    // The last successful fit, as its details dialog and report show it.
+    // The last successful fit, as its details dialog and report show it; its summary and
+    // the workspace as it was, for its intervals.
     std::optional<RunRecord> m_lastFit;
+    std::optional<FitSummary> m_lastSummary;
+    std::unique_ptr<FitWorkspace> m_lastFitData;
     // The last start estimated from the data, to tell whether a fit began from it.
     std::optional<GaussParams> m_lastEstimate;
     std::int64_t m_lastEstimateEvaluations = 0;  // what that estimate cost

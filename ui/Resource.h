@@ -53,7 +53,7 @@ constexpr int IDC_CONV_PERCENT = 1028;
 // Controls of IDD_FIT_DETAILS: the two buttons, then the cells that show values, in
 // rows: the six parameter rows (a, b, c, d, FWHM, area) of value and standard error,
 // the six statistics, the reason when errors are not available, the correlation, and
-// the six figures of how the fit ended.
+// the six figures of how the fit ended, and the intervals' bounds.
 constexpr int IDC_DETAILS_COPY = 1100;
 constexpr int IDC_DETAILS_SAVE = 1101;
 constexpr int IDC_DETAIL_VALUE = 1110;  // + row 0..5
@@ -62,6 +62,8 @@ constexpr int IDC_DETAIL_STAT = 1130;   // + row 0..5
 constexpr int IDC_DETAIL_REASON = 1140;
 constexpr int IDC_DETAIL_CORRELATION = 1150;  // + 4 × row + column
 constexpr int IDC_DETAIL_FIT = 1170;          // + row 0..5
+constexpr int IDC_DETAIL_LOWER = 1180;        // + row 0..3 (a, b, c, d)
+constexpr int IDC_DETAIL_UPPER = 1190;        // + row 0..3
 
 // Controls of IDD_FILE_FORMAT.
 constexpr int IDC_FORMAT_PAIRS = 1024;

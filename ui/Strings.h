@@ -56,6 +56,12 @@ constexpr const char* kDetailsStatRows[6] = {"残差平方和 SSR", "残差分�
 // cost, the information criteria and the points least squares leaves out.
 constexpr const char* kDetailsFitRows[6] = {"終了の理由", "尺度つき勾配", "モデルの評価回数",
                                             "AIC",        "BIC",          "除いた点 (y = 0)"};
+// The intervals' section: its header, the bounds' columns, a bound that was not computed
+// (the menu's item computes them) and one that does not exist.
+constexpr const char* kDetailsIntervalHeader = "信頼区間 (68.27 %)";
+constexpr const char* kDetailsLowerHeader = "下限";
+constexpr const char* kDetailsUpperHeader = "上限";
+constexpr const char* kDetailsNotComputed = "未計算";
 constexpr const char* kDetailsValueHeader = "値";
 constexpr const char* kDetailsErrorHeader = "標準誤差";
 constexpr const char* kDetailsCorrelationHeader = "相関行列";
@@ -68,3 +74,4 @@ constexpr const char* kEstimateMenuText = "初期値をデータから推定(&G)
 constexpr const char* kEstimateShortcut = "Ctrl+G";
 constexpr const char* kDetailsMenuText = "フィットの詳細(&D)...";
 constexpr const char* kDetailsShortcut = "Ctrl+D";
+constexpr const char* kIntervalsMenuText = "信頼区間を計算(&I)";

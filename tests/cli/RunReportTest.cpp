@@ -55,7 +55,9 @@ const char* const kKeys[] = {"file",
                              "signal_error",
                              "background",
                              "background_error",
-                             "bin_model"};
+                             "bin_model",
+                             "intervals",
+                             "intervals_not_available"};
 
 // A fitted record of the given points, made as the window and kurvalin-fit make theirs.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -233,7 +235,7 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    ASSERT_EQ(header.size(), 48u + 32u);
+    ASSERT_EQ(header.size(), 69u + 32u);
     EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 48),
               (std::vector<std::string>{"file",
                                         "layout",
@@ -283,6 +285,15 @@ TEST(RunReport, TsvRowMatchesItsHeader)
                                         "background",
                                         "background_error",
                                         "bin_model"}));
+    // Then the intervals' bounds and the reasons for absent ones, a column each.
+    std::vector<std::string> intervals;
+    const char* const quantities[] = {"a", "b", "c", "d", "signal", "background", "fraction"};
+    for (const char* q : quantities) {
+        intervals.push_back(std::string(q) + "_lower");
+        intervals.push_back(std::string(q) + "_upper");
+    }
+    for (const char* q : quantities) intervals.push_back(std::string(q) + "_interval_problem");
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 48, header.begin() + 69), intervals);
     // Then the two matrices, an entry a column, row by row.
     std::vector<std::string> matrices;
     for (const char* matrix : {"covariance", "correlation"}) {
@@ -292,7 +303,7 @@ TEST(RunReport, TsvRowMatchesItsHeader)
             }
         }
     }
-    EXPECT_EQ(std::vector<std::string>(header.begin() + 48, header.end()), matrices);
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 69, header.end()), matrices);
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };
@@ -454,6 +465,25 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     EXPECT_GT(u["signal_error"].get<double>(), 0.0);
     EXPECT_GT(u["background_error"].get<double>(), 0.0);
     EXPECT_TRUE(p["signal"].is_null());
+    EXPECT_TRUE(u["intervals"].is_null());  // only when asked for
+
+    // The intervals, asked for: every quantity of the method, each around its value.
+    ToolRun intervals = RunFitTool(dir, {"-i", "auto", "--method", "unbinned", "--intervals",
+                                         "--report", "-", samples});
+    EXPECT_EQ(intervals.exitCode, 0) << intervals.err;
+    const Json iv = Json::parse(intervals.out);
+    EXPECT_TRUE(iv["intervals_not_available"].is_null());
+    const std::pair<const char*, double> around[] = {
+        {"a", iv["parameters"]["a"].get<double>()},
+        {"c", iv["parameters"]["c"].get<double>()},
+        {"signal", iv["signal"].get<double>()},
+        {"fraction", iv["fraction"].get<double>()}};
+    for (const auto& [key, value] : around) {
+        ASSERT_TRUE(iv["intervals"][key].is_array()) << key;
+        EXPECT_LT(iv["intervals"][key][0].get<double>(), value) << key;
+        EXPECT_GT(iv["intervals"][key][1].get<double>(), value) << key;
+    }
+    EXPECT_EQ(iv["intervals"].size(), 7u);
 
     // Each key means one thing for every method. Least squares leaves out the empty bins;
     // the likelihood fits take every bin (Poisson) or every sample (unbinned), have no
