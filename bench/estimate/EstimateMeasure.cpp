@@ -7,10 +7,13 @@
 //   estimate_measure file pairs|samples PATH BINS A,B,C,D   a data file as a case
 //
 // `measure` runs the unchanged fit (convergence 1e-6 %, at most 500 iterations) from
-// three starts: EstimateStart, the fixed 1, 1, 0, 0 and the generating parameters,
-// and prints the share of cases whose fit ends on its success path at the optimum.
-// "lower": the share whose fit from the estimate missed that optimum but ended on its
-// success path at a lower cost, a better minimum (in noise, mostly).
+// four starts: the estimate, the fixed 1, 1, 0, 0, the generating parameters and the
+// optimum itself, and prints the share of cases whose fit ends on its success path at
+// the global optimum (fit_optima.py). "lower": the share whose fit from the estimate
+// missed that optimum but ended on its success path at a lower cost, which the global
+// search should have found. "optimum": the share whose fit from the optimum itself ends
+// there, the most any start can reach. "stationary": the share whose estimate's own
+// refinement ended Converged.
 #include "DataFileReader.h"
 #include "EstimateCases.h"
 #include "EstimateJudge.h"
@@ -64,8 +67,9 @@ int DumpFile(const std::string& layout, const std::string& path, int bins, const
 
 struct Tally {
     int cases = 0;
-    int reached[3] = {0, 0, 0};
-    int lower = 0;  // missed from the estimate, but ended lower than the optimum
+    int reached[4] = {0, 0, 0, 0};  // from the estimate, 1, 1, 0, 0, the truth, the optimum
+    int lower = 0;                  // missed from the estimate, but ended lower than the optimum
+    int stationary = 0;             // the estimate's own refinement ended Converged
 };
 
 double Cost(const FitWorkspace& ws, const GaussParams& p)
@@ -81,7 +85,7 @@ double Cost(const FitWorkspace& ws, const GaussParams& p)
 }
 
 // Whether the fit from `start` ends on its success path at a lower cost than the
-// optimum: a better minimum than the one found from the generating parameters.
+// optimum: a better minimum than the global search found.
 bool EndsLower(FitWorkspace& ws, const GaussParams& start, const GaussParams& optimum)
 {
     ws.m_initParam = start;
@@ -102,8 +106,12 @@ void Show(const EstimateCase& c, FitWorkspace& ws, const GaussParams& optimum)
     std::printf("%s: %d points taking part\n", c.name.c_str(), n);
     line("truth", c.truth);
     line("optimum", optimum);
-    const GaussParams start = EstimateStart(ws);
+    StartEstimator estimator;
+    const GaussParams start = estimator.Estimate(ws.m_points.data(), ws.m_pointCount);
     line("estimate", start);
+    std::printf("  its refinement: %s, scaled gradient %.3g, %lld evaluations\n",
+                FitTerminationKey(estimator.Termination()), estimator.Gradient(),
+                static_cast<long long>(estimator.Evaluations()));
     ws.m_initParam = start;
     ws.m_convPercent = 1e-6;
     ws.m_iterLimit = 500;
@@ -146,11 +154,15 @@ int Measure(const char* casesPath, const char* optimaPath, bool list, bool own,
             if (only.find(" " + c.name + " ") != std::string::npos) Show(c, *ws, found->second);
             continue;
         }
-        const GaussParams starts[3] = {EstimateStart(*ws), {1.0, 1.0, 0.0, 0.0}, c.truth};
+        StartEstimator estimator;
+        const GaussParams estimate = estimator.Estimate(ws->m_points.data(), ws->m_pointCount);
+        const GaussParams starts[4] = {estimate, {1.0, 1.0, 0.0, 0.0}, c.truth, found->second};
         Tally& tally = tallies[c.category];
-        ++tally.cases;
-        ++total.cases;
-        for (int k = 0; k < 3; ++k) {
+        for (Tally* t : {&tally, &total}) {
+            ++t->cases;
+            t->stationary += estimator.Termination() == FitTermination::Converged;
+        }
+        for (int k = 0; k < 4; ++k) {
             const bool reached = ReachesOptimum(*ws, starts[k], found->second, own);
             tally.reached[k] += reached;
             total.reached[k] += reached;
@@ -164,12 +176,13 @@ int Measure(const char* casesPath, const char* optimaPath, bool list, bool own,
     if (!only.empty()) return 0;
     if (total.cases == 0) return 1;
     auto row = [](const std::string& name, const Tally& t) {
-        std::printf("%-10s %6d %9.1f %9.1f %9.1f %9.1f\n", name.c_str(), t.cases,
-                    100.0 * t.reached[0] / t.cases, 100.0 * t.reached[1] / t.cases,
-                    100.0 * t.reached[2] / t.cases, 100.0 * t.lower / t.cases);
+        auto share = [&t](int count) { return 100.0 * count / t.cases; };
+        std::printf("%-10s %6d %9.1f %9.1f %9.1f %9.1f %9.1f %10.1f\n", name.c_str(), t.cases,
+                    share(t.reached[0]), share(t.reached[1]), share(t.reached[2]), share(t.lower),
+                    share(t.reached[3]), share(t.stationary));
     };
-    std::printf("%-10s %6s %9s %9s %9s %9s\n", "category", "cases", "estimate", "1,1,0,0", "true",
-                "lower");
+    std::printf("%-10s %6s %9s %9s %9s %9s %9s %10s\n", "category", "cases", "estimate", "1,1,0,0",
+                "true", "lower", "optimum", "stationary");
     for (const std::string& category : EstimateCategories()) {
         if (tallies.count(category)) row(category, tallies[category]);
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Writes tests/data/estimate_optima.txt: the SciPy optima of the pinned sample that
-# StartEstimateTest checks (the first PER cases of every category, and the example files).
+# Writes tests/data/estimate_optima.txt: the global least-squares optima (fit_optima.py's
+# grid and SciPy) of the pinned sample that StartEstimateTest checks (the first PER cases
+# of every category, and the example files).
 #   bench/estimate/pin_cases.sh [BUILD_DIR] [PER]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -24,8 +25,8 @@ if grep -q reject "$work/files_optima.txt"; then
     exit 1
 fi
 {
-    echo "# The least-squares optima (SciPy, bench/estimate/fit_optima.py) of the cases that"
-    echo "# StartEstimateTest runs: NAME ok A B C D POINTS, or NAME reject REASON."
+    echo "# The global least-squares optima (bench/estimate/fit_optima.py) of the cases that"
+    echo "# StartEstimateTest runs: NAME ok A B C D POINTS FROM, or NAME reject REASON."
     echo "# Written by bench/estimate/pin_cases.sh; cases are named category-index, files"
     echo "# by their name under examples/ (samples with @bins)."
     cat "$work/optima.txt" "$work/files_optima.txt"
