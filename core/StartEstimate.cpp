@@ -15,8 +15,9 @@ using Series = StartEstimator::Series;
 using Model = StartEstimator::Model;
 using Rival = StartEstimator::Rival;
 
-// The search runs on consecutive points averaged into at most kCoarseSize, the rivals
-// then on at most kMediumSize, and the last of them and the winner on all points.
+// The search runs on consecutive points averaged into at most kCoarseSize (a grid over
+// them costs little), the broad rivals then on at most kMediumSize, and every rival and
+// the winner on all points.
 constexpr int kCoarseSize = 64;
 constexpr int kMediumSize = 256;
 constexpr double kFwhm = 2.3548200450309493;       // full width at half height over b
@@ -366,7 +367,7 @@ constexpr double kGainRounding = 1e-14;
 //   the data) are nearly straight lines in them, which damped steps follow. A step maps
 //   back exactly: b′ = b/√(−2p₂), c′ = c − b·p₁/(2p₂), a′ = a·exp(δp₀ − p₁²/(4p₂)).
 //   (The exponential-family, or natural, parameters of a Gaussian.)
-enum class Curvature { GaussNewton, Newton, Exponent };
+enum class Curvature { GaussNewton, Newton, Exponent, Valley };
 
 // One step in the exponent's coordinates changes the height by at most e⁶⁰: more is a
 // step along a valley that no quadratic model of it describes.
@@ -382,7 +383,7 @@ bool Step(const Normal& ne, const Model& m, double mu, Curvature curvature, Mode
         std::copy(&ne.n[0][0], &ne.n[0][0] + 16, &n[0][0]);
         std::copy(ne.g, ne.g + 4, g);
         std::copy(&ne.n[0][0], &ne.n[0][0] + 16, &h[0][0]);
-        if (curvature == Curvature::Newton) {
+        if (curvature != Curvature::GaussNewton) {
             const double* q = ne.moment;
             const double invB = 1.0 / m.b;
             const double ab = m.a * invB * invB;
@@ -392,8 +393,44 @@ bool Step(const Normal& ne, const Model& m, double mu, Curvature curvature, Mode
             h[1][2] = h[2][1] = h[1][2] + ab * (q[3] - 2.0 * q[1]);
             h[2][2] += ab * (q[2] - q[0]);
         }
+    }
+    if (curvature == Curvature::GaussNewton || curvature == Curvature::Newton) {
         if (!DampedStep(h, n, g, mu, step)) return false;
         next = {m.a + step[0], std::fabs(m.b + step[1]), m.c + step[2], m.d + step[3]};
+    } else if (curvature == Curvature::Valley) {
+        // a = K/σ, b = b₀/√σ, d = P − K/σ at σ = 1: the columns of T = ∂(a, b, c, d)/
+        // ∂(P, K, c, σ), and the second derivatives of the map, which Newton's model
+        // in the new coordinates takes with the gradient in the old.
+        const double t[4][4] = {{0.0, 1.0, 0.0, -m.a},
+                                {0.0, 0.0, 0.0, -0.5 * m.b},
+                                {0.0, 0.0, 1.0, 0.0},
+                                {1.0, -1.0, 0.0, m.a}};
+        double nq[4][4], hq[4][4], gq[4];
+        for (int i = 0; i < 4; ++i) {
+            gq[i] = 0.0;
+            for (int k = 0; k < 4; ++k) gq[i] += t[k][i] * g[k];
+            for (int j = 0; j < 4; ++j) {
+                nq[i][j] = hq[i][j] = 0.0;
+                for (int k = 0; k < 4; ++k) {
+                    for (int l = 0; l < 4; ++l) {
+                        nq[i][j] += t[k][i] * n[k][l] * t[l][j];
+                        hq[i][j] += t[k][i] * h[k][l] * t[l][j];
+                    }
+                }
+            }
+        }
+        hq[1][3] = hq[3][1] = hq[1][3] - g[0] + g[3];
+        hq[3][3] += 2.0 * m.a * g[0] + 0.75 * m.b * g[1] - 2.0 * m.a * g[3];
+        std::copy(&nq[0][0], &nq[0][0] + 16, &n[0][0]);
+        std::copy(&hq[0][0], &hq[0][0] + 16, &h[0][0]);
+        std::copy(gq, gq + 4, g);
+        if (!DampedStep(h, n, g, mu, step)) return false;
+        const double sigma = 1.0 + step[3];
+        if (!(sigma > 0.0)) return false;
+        next.a = (m.a + step[1]) / sigma;
+        next.b = m.b / std::sqrt(sigma);
+        next.c = m.c + step[2];
+        next.d = (m.a + m.d + step[0]) - next.a;
     } else {
         // δa = a·δp₀, δc = b·δp₁, δb = b·δp₂: the columns of J are those of a, c, b, d
         // scaled, and N and g follow without a pass of their own.
@@ -485,15 +522,36 @@ RefineEnd Refine(const Series& s, Model& m, Normal& here, Damping& damping, int 
     return RefineEnd::Budget;
 }
 
-// Gauss–Newton's from scratch: one pass for the normal equations at `m` first. Returns
-// the cost it ends on.
-double Refine(const Series& s, Model& m, int passes, double mu, double settle, std::int64_t& spent)
+// The refinement's schedule: on each series at most so many passes, from a damping μ
+// (1e-3 for a start by rule or grid, far from its minimum; less for one that was refined
+// on a copy already), settled once a step lowers the cost by at most settle² of it or
+// changes every parameter by at most settle of its scale.
+struct Stage {
+    int passes;
+    double damping;
+    double settle;
+};
+constexpr Stage kScreen{4, 1e-3, 1e-5};     // every candidate, on the averaged copy
+constexpr Stage kCoarse{20, 1e-3, 1e-5};    // the best, there, to their minima
+constexpr Stage kMedium{8, 1e-4, 1e-6};     // and on the copy of a few hundred points
+constexpr Stage kRivals{3, 1e-3, 1e-6};     // every rival on all points
+constexpr Stage kFinalists{8, 1e-3, 1e-6};  // the few lowest, there
+constexpr double kSettleDamping = 1e-6;     // the winner's, at its minimum's door
+
+// The same from scratch: one pass for the normal equations at `m` first, of the stage's.
+// Returns the cost it ends on.
+double Refine(const Series& s, Model& m, const Stage& stage, Curvature curvature,
+              std::int64_t& spent)
 {
     Normal here;
-    Accumulate(s, m, here);
+    if (curvature == Curvature::GaussNewton) {
+        Accumulate(s, m, here);
+    } else {
+        AccumulateSecond(s, m, here);
+    }
     ++spent;
-    Damping damping{mu, 2.0};
-    Refine(s, m, here, damping, passes - 1, settle, Curvature::GaussNewton, spent);
+    Damping damping{stage.damping, 2.0};
+    Refine(s, m, here, damping, stage.passes - 1, stage.settle, curvature, spent);
     return here.cost;
 }
 
@@ -606,18 +664,19 @@ void KeepBest(std::vector<Rival>& rivals, std::size_t from, std::size_t keep)
     std::size_t kept = from;
     for (std::size_t i = from; i < rivals.size() && kept - from < keep; ++i) {
         bool same = false;
-        for (std::size_t j = from; j < kept && !same; ++j)
+        for (std::size_t j = from; j < kept && !same; ++j) {
             same = SameBump(rivals[i].m, rivals[j].m);
+        }
         if (!same) rivals[kept++] = rivals[i];
     }
     rivals.resize(kept);
 }
 
-// Rivals kept from the averaged copy (of which the best go on to all points), and from
-// the runs of points.
+// Rivals kept from the averaged copy, of which the best go on to all points, and from
+// the runs of points: in noise several bumps come close, and narrow ones cost little.
 constexpr std::size_t kBroadRivals = 3;
 constexpr std::size_t kBroadRivalsOnAll = 2;
-constexpr std::size_t kNarrowRivals = 3;
+constexpr std::size_t kNarrowRivals = 5;
 
 // Adds `rival` to the `count` best kept, lowest first, unless a lower one kept is the
 // same bump; it replaces a higher one that is.
@@ -639,8 +698,8 @@ void Offer(Rival (&kept)[kKeep], int& count, const Rival& rival)
 }
 
 // Candidates from a grid over width and centre, as a global search would lay it: the
-// widths from one spacing of the series to its whole range, each kGridRatio times the
-// last, the centres kGridStep widths apart (at most kGridCoarsest) from a little before
+// widths from kGridNarrowest spacings of the series to its whole range, each kGridRatio
+// times the last, the centres kGridStep widths apart (at most kGridCoarsest) from a little before
 // the first point to a little beyond the last. At each, Profile gives the lowest cost
 // for that width and centre; the kGridStarts lowest of the minima along the centres,
 // none the same bump as a lower one, are added to `rivals`.
@@ -649,7 +708,7 @@ constexpr double kGridNarrowest = 1.5;   // in spacings: narrower, the runs of p
 constexpr double kGridStep = 0.5;        // the cost changes on the scale of a width
 constexpr double kGridCoarsest = 0.125;  // for the widths beyond the data
 constexpr double kGridReach = 1.1;       // centres from −1.1 to 1.1: edge peaks too
-constexpr int kGridStarts = 4;
+constexpr int kGridStarts = 4;           // with the rule's six, more than the copy has bumps
 
 void GridCandidates(const Series& r, std::vector<Rival>& rivals, std::int64_t& spent)
 {
@@ -720,12 +779,12 @@ void Search(const Series& r, const Model* extra, std::vector<double>& smooth,
     }
     GridCandidates(r, rivals, spent);
     for (std::size_t k = from; k < rivals.size(); ++k) {
-        rivals[k].cost = Refine(r, rivals[k].m, 4, 1e-3, 1e-5, spent);
+        rivals[k].cost = Refine(r, rivals[k].m, kScreen, Curvature::GaussNewton, spent);
     }
     // One more than is kept: two may end on the same bump.
     KeepBest(rivals, from, kBroadRivals + 1);
     for (std::size_t k = from; k < rivals.size(); ++k) {
-        rivals[k].cost = Refine(r, rivals[k].m, 20, 1e-3, 1e-5, spent);
+        rivals[k].cost = Refine(r, rivals[k].m, kCoarse, Curvature::GaussNewton, spent);
     }
     KeepBest(rivals, from, kBroadRivals);
 }
@@ -739,7 +798,11 @@ void Search(const Series& r, const Model* extra, std::vector<double>& smooth,
 // centred on the run, with its extent (and half a spacing on either side) as their
 // width at half height; Profile gives them height and baseline, and the kNarrowRivals
 // lowest are added to `rivals`.
-constexpr int kRunsPerScale = 3;
+constexpr int kRunsPerScale = 3;  // noise makes several runs stand out about as much
+// Runs of up to kShortRun points may be the flanks of a spike narrower than the spacing,
+// and are tried at narrower widths too, by factors of 2^(−k/2).
+constexpr int kShortRun = 4;
+constexpr double kNarrower[4] = {1.0, 0.7071067811865476, 0.5, 0.3535533905932738};
 
 // The best runs of w points of one sign so far, best first.
 struct Runs {
@@ -803,12 +866,20 @@ void RunCandidates(const Series& all, int longest, std::vector<double>& prefix,
                 const int i = runs->start[k], j = i + w - 1;
                 const double before = i > 0 ? all.u[i] - all.u[i - 1] : all.u[j + 1] - all.u[j];
                 const double after = j + 1 < n ? all.u[j + 1] - all.u[j] : all.u[i] - all.u[i - 1];
-                Rival rival;
-                rival.m.c = 0.5 * all.u[i] + 0.5 * all.u[j];
-                rival.m.b = (all.u[j] - all.u[i] + 0.5 * (before + after)) / kFwhm;
-                if (!(rival.m.b > 0.0)) continue;
-                rival.cost = Profile(all, rival.m, spent);
-                rivals.push_back(rival);
+                const double width = (all.u[j] - all.u[i] + 0.5 * (before + after)) / kFwhm;
+                if (!(width > 0.0)) continue;
+                // A short run may be the flank of a spike narrower than the spacing,
+                // much higher than the run, between its points: the best of a few
+                // narrower widths too.
+                Rival best;
+                for (int narrower = 0; narrower < (w <= kShortRun ? 4 : 1); ++narrower) {
+                    Rival rival;
+                    rival.m.c = 0.5 * all.u[i] + 0.5 * all.u[j];
+                    rival.m.b = width * kNarrower[narrower];
+                    rival.cost = Profile(all, rival.m, spent);
+                    if (narrower == 0 || rival.cost < best.cost) best = rival;
+                }
+                rivals.push_back(best);
             }
         }
     }
@@ -889,11 +960,14 @@ bool Reduce(const Series& all, int size, Series& out)
     return true;
 }
 
-// The passes on all points of each rival, broad and narrow (whose passes leave out the
-// tails, and cost little), and the winner's: its refinement goes on until nothing is
-// left to gain, at most kSettleWork point evaluations (thirty passes over 2000 points,
-// more over fewer, within kSettlePasses).
-constexpr int kRivalPasses[2] = {4, 8};
+// The finalists: the few lowest rivals after kRivals, refined further (kFinalists).
+// The winner's refinement goes on until nothing is left to gain, at most kSettleWork
+// point evaluations (thirty passes over 2000 points, more over fewer, within
+// kSettlePasses).
+// Two or three rivals often lie within a part in 10⁴ of each other before their last
+// passes.
+constexpr std::size_t kFinalistCount = 3;
+constexpr double kSpikeWidth = 2.0;  // in spacings: narrower, a spike (see BestRival)
 constexpr int kSettleWork = 60000;
 constexpr int kSettlePasses[2] = {30, 200};
 
@@ -948,56 +1022,10 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         m_all.v[i] = (0.5 * m_sorted[i].y - 0.5 * yMid) / (0.5 * yHalf);
     }
     Sums(m_all);
-    const bool reduced = Reduce(m_all, kCoarseSize, m_coarse);
-    const Series& coarse = reduced ? m_coarse : m_all;
-    const bool medium = reduced && Reduce(m_all, kMediumSize, m_medium);
+    Model best = BestRival();
+    Settle(best);
 
-    // The broad rivals, from the averaged copies.
-    std::vector<Rival>& rivals = m_rivals;
-    rivals.clear();
-    Model counted;
-    const bool sparse = IsSparseCount(m_sorted, m_scratch);
-    if (sparse) counted = FromCounts(m_all, m_sorted, m_pairs);
-    Search(coarse, sparse ? &counted : nullptr, m_smooth, m_scratch, rivals, m_evaluations);
-    if (medium) {
-        for (Rival& rival : rivals) {
-            rival.cost = Refine(m_medium, rival.m, 8, 1e-4, 1e-6, m_evaluations);
-        }
-    }
-    // Only the best of them pay for passes over all points.
-    KeepBest(rivals, 0, kBroadRivalsOnAll);
-    const std::size_t broad = rivals.size();
-    // The narrow ones, from runs of points too short for the averaged copy to show.
-    const int group = (n + kCoarseSize - 1) / kCoarseSize;
-    RunCandidates(m_all, std::min(2 * group, std::max(1, n / 4)), m_prefix, rivals, m_evaluations);
-
-    // Every rival on all points; the lowest cost wins.
-    const Rival* best = nullptr;
-    for (std::size_t k = 0; k < rivals.size(); ++k) {
-        Rival& rival = rivals[k];
-        const int passes = k < broad ? kRivalPasses[0] : kRivalPasses[1];
-        rival.cost = Refine(m_all, rival.m, passes, 1e-3, 1e-6, m_evaluations);
-        if (best == nullptr || rival.cost < best->cost) best = &rival;
-    }
-    Model winner = best->m;
-
-    // The winner until it is stationary.
-    Normal here;
-    AccumulateSecond(m_all, winner, here);
-    ++m_evaluations;
-    Damping damping{1e-6, 2.0};
-    const int passes = std::clamp(kSettleWork / n, kSettlePasses[0], kSettlePasses[1]);
-    const RefineEnd end = Refine(m_all, winner, here, damping, passes, 0.0, Curvature::Exponent,
-                                 m_evaluations);
-    m_gradient = ScaledGradient(here, n);
-    if (m_gradient <= kStationaryGradient) {
-        m_termination = FitTermination::Converged;
-    } else {
-        m_termination = end == RefineEnd::Budget ? FitTermination::Limit : FitTermination::Stalled;
-    }
-
-    GaussParams p{winner.a * yHalf, winner.b * xHalf, winner.c * xHalf + xMid,
-                  winner.d * yHalf + yMid};
+    GaussParams p{best.a * yHalf, best.b * xHalf, best.c * xHalf + xMid, best.d * yHalf + yMid};
     // Only overflow or underflow in the way back can leave the finite numbers here.
     constexpr double kMax = std::numeric_limits<double>::max();
     for (double& v : p) {
@@ -1011,6 +1039,77 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
         p[1] = xHalf;
     }
     return p;
+}
+
+StartEstimator::Model StartEstimator::BestRival()
+{
+    const int n = m_all.size();
+    const bool reduced = Reduce(m_all, kCoarseSize, m_coarse);
+    const Series& coarse = reduced ? m_coarse : m_all;
+    const bool medium = reduced && Reduce(m_all, kMediumSize, m_medium);
+
+    // The broad rivals, from the averaged copies.
+    std::vector<Rival>& rivals = m_rivals;
+    rivals.clear();
+    Model counted;
+    const bool sparse = IsSparseCount(m_sorted, m_scratch);
+    if (sparse) counted = FromCounts(m_all, m_sorted, m_pairs);
+    Search(coarse, sparse ? &counted : nullptr, m_smooth, m_scratch, rivals, m_evaluations);
+    if (medium) {
+        for (Rival& rival : rivals) {
+            rival.cost = Refine(m_medium, rival.m, kMedium, Curvature::GaussNewton, m_evaluations);
+        }
+    }
+    // Only the best of them pay for passes over all points.
+    KeepBest(rivals, 0, kBroadRivalsOnAll);
+    // The narrow ones, from runs of points too short for the averaged copy to show.
+    const int group = (n + kCoarseSize - 1) / kCoarseSize;
+    RunCandidates(m_all, std::min(2 * group, std::max(1, n / 4)), m_prefix, rivals, m_evaluations);
+
+    // Every rival on all points, a few passes; the two lowest further, and the lower wins.
+    for (Rival& rival : rivals) {
+        rival.cost = Refine(m_all, rival.m, kRivals, Curvature::GaussNewton, m_evaluations);
+    }
+    KeepBest(rivals, 0, kFinalistCount);
+    // A spike, narrower than a few spacings, lies in a valley that only the exponent's
+    // coordinates follow in a few steps; a broader bump costs a whole pass a step.
+    const double spacing = 2.0 / (n - 1);
+    for (Rival& rival : rivals) {
+        const bool spike = rival.m.b < kSpikeWidth * spacing;
+        rival.cost = Refine(m_all, rival.m, kFinalists,
+                            spike ? Curvature::Exponent : Curvature::GaussNewton, m_evaluations);
+    }
+    return std::min_element(rivals.begin(), rivals.end(),
+                            [](const Rival& l, const Rival& h) { return l.cost < h.cost; })
+        ->m;
+}
+
+void StartEstimator::Settle(Model& m)
+{
+    const int n = m_all.size();
+    Normal here;
+    AccumulateSecond(m_all, m, here);
+    ++m_evaluations;
+    // In the exponent's coordinates first; where that has not ended stationary within
+    // half the budget (in the valley of the wide peak, where a, b and −d grow together,
+    // which is nearly straight in a, b, c, d and curved in them), in a, b, c, d.
+    const int passes = std::clamp(kSettleWork / n, kSettlePasses[0], kSettlePasses[1]);
+    const std::int64_t before = m_evaluations;
+    Damping damping{kSettleDamping, 2.0};
+    RefineEnd end = Refine(m_all, m, here, damping, passes / 2, 0.0, Curvature::Exponent,
+                           m_evaluations);
+    m_gradient = ScaledGradient(here, n);
+    if (m_gradient > kStationaryGradient) {
+        const int left = passes - static_cast<int>(m_evaluations - before);
+        damping = Damping{kSettleDamping, 2.0};
+        end = Refine(m_all, m, here, damping, left, 0.0, Curvature::Valley, m_evaluations);
+        m_gradient = ScaledGradient(here, n);
+    }
+    if (m_gradient <= kStationaryGradient) {
+        m_termination = FitTermination::Converged;
+    } else {
+        m_termination = end == RefineEnd::Budget ? FitTermination::Limit : FitTermination::Stalled;
+    }
 }
 
 GaussParams EstimateStart(const FitWorkspace& ws)

@@ -2,17 +2,20 @@
 //
 // EstimateStart looks at the points that take part in a fit (y ≠ 0, x and y finite),
 // in any order, with any spacing, offset or scale, and proposes a, b, c, d: the lowest
-// least-squares minimum of the model that it finds, so that the undamped fit that
-// follows starts at its optimum. Rival candidates come by rule from a copy averaged
-// down to a few dozen points (the largest bump and the deepest dip, each at three
-// widths; for counts of raw samples also the median and spread of the samples) and
-// from runs of consecutive points that stand out from the rest at every scale below
-// that copy's resolution (narrow peaks, which averaging hides). Each is refined by a
-// damped least-squares fit of its own (Levenberg–Marquardt) on the averaged copies,
-// the best few on all points; the lowest sum of squares wins and is refined on all
-// points until it is stationary: its scaled gradient, as FitStatistics::m_gradient
-// defines it, at most kStationaryGradient, or until its budget ends. Termination()
-// says which. Over 2000 points it takes less time than thirty fit iterations.
+// least-squares minimum of the model that it finds, refined until it is stationary, so
+// that the undamped fit that follows starts at its optimum. Its rivals come by rule
+// from a copy averaged down to a few dozen points (the largest bump and the deepest
+// dip, each at three widths; for counts of raw samples also the median and spread of
+// the samples), from the minima of a grid over width and centre on that copy, and from
+// runs of consecutive points that stand out from the rest at the scales below that
+// copy's resolution (narrow peaks, which averaging hides). Each is refined by a damped
+// least-squares fit (Levenberg–Marquardt) on the averaged copies, the best of them on
+// all points; the lowest sum of squares wins and is refined on all points by damped
+// Newton steps until its scaled gradient, as FitStatistics::m_gradient defines it, is
+// at most kStationaryGradient and nothing is left to gain, or until its budget ends.
+// Termination() says which. Over 2000 points it takes about as long as twenty fit
+// iterations; over a few hundred, as the search on the averaged copy does not shrink
+// with them, as long as some fifty.
 // The result is always four finite numbers with b ≠ 0, for any input (no point at all
 // gives 1, 1, 0, 0; one x or one y value a flat line, a = 0); the same points always
 // give the same values, on every processor.
@@ -60,6 +63,11 @@ public:
     };
 
 private:
+    // The lowest of the rivals, each refined on the averaged copies and on all points.
+    Model BestRival();
+    // Refines m on all points until it is stationary, and says how that ended.
+    void Settle(Model& m);
+
     std::vector<DataPoint> m_sorted;
     Series m_all;     // every point that takes part
     Series m_coarse;  // consecutive points averaged into a few dozen

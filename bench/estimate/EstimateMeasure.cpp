@@ -4,6 +4,8 @@
 //   estimate_measure dump PER_CATEGORY [FIRST] > cases.txt   the points of every case
 //   estimate_measure measure cases.txt optima.txt [--list] [--own]
 //   estimate_measure show cases.txt optima.txt NAME...   one case in detail
+//   estimate_measure starts cases.txt   every estimate to the bit
+//   estimate_measure cases NAME... > cases.txt   the points of the cases named
 //   estimate_measure file pairs|samples PATH BINS A,B,C,D   a data file as a case
 //
 // `measure` runs the unchanged fit (convergence 1e-6 %, at most 500 iterations) from
@@ -31,16 +33,32 @@
 
 namespace {
 
+void DumpCase(const EstimateCase& c)
+{
+    std::printf("case %s %s %zu %.17g %.17g %.17g %.17g\n", c.name.c_str(), c.category.c_str(),
+                c.points.size(), c.truth[0], c.truth[1], c.truth[2], c.truth[3]);
+    for (const DataPoint& p : c.points) std::printf("%.17g %.17g\n", p.x, p.y);
+}
+
 int Dump(int perCategory, int first)
 {
     for (const std::string& category : EstimateCategories()) {
-        for (int i = first; i < first + perCategory; ++i) {
-            const EstimateCase c = MakeEstimateCase(category, i);
-            std::printf("case %s %s %zu %.17g %.17g %.17g %.17g\n", c.name.c_str(),
-                        c.category.c_str(), c.points.size(), c.truth[0], c.truth[1], c.truth[2],
-                        c.truth[3]);
-            for (const DataPoint& p : c.points) std::printf("%.17g %.17g\n", p.x, p.y);
-        }
+        for (int i = first; i < first + perCategory; ++i) DumpCase(MakeEstimateCase(category, i));
+    }
+    return 0;
+}
+
+// The cases named category-index.
+int DumpNamed(int count, char** names)
+{
+    for (int k = 0; k < count; ++k) {
+        const std::string name = names[k];
+        const auto dash = name.rfind('-');
+        if (dash == std::string::npos) return 2;
+        const EstimateCase c = MakeEstimateCase(name.substr(0, dash),
+                                                std::atoi(name.c_str() + dash + 1));
+        if (c.points.empty()) return 2;
+        DumpCase(c);
     }
     return 0;
 }
@@ -61,6 +79,28 @@ int DumpFile(const std::string& layout, const std::string& path, int bins, const
                 start[0], start[1], start[2], start[3]);
     for (int i = 0; i < ws->m_pointCount; ++i) {
         std::printf("%.17g %.17g\n", ws->m_points[i].x, ws->m_points[i].y);
+    }
+    return 0;
+}
+
+// Every case's estimate to the bit (hexadecimal), its termination and evaluations: two
+// builds (say with and without KURVALIN_VECTOR_CLONES) must print the same.
+int Starts(const char* casesPath)
+{
+    std::ifstream cases(casesPath);
+    if (!cases) return 2;
+    StartEstimator estimator;
+    std::string word;
+    while (cases >> word) {
+        EstimateCase c;
+        std::size_t n = 0;
+        cases >> c.name >> c.category >> n >> c.truth[0] >> c.truth[1] >> c.truth[2] >> c.truth[3];
+        c.points.resize(n);
+        for (DataPoint& p : c.points) cases >> p.x >> p.y;
+        const GaussParams p = estimator.Estimate(c.points.data(), static_cast<int>(n));
+        std::printf("%s %a %a %a %a %s %lld\n", c.name.c_str(), p[0], p[1], p[2], p[3],
+                    FitTerminationKey(estimator.Termination()),
+                    static_cast<long long>(estimator.Evaluations()));
     }
     return 0;
 }
@@ -206,6 +246,8 @@ int main(int argc, char** argv)
         }
         return Measure(argv[2], argv[3], list, own);
     }
+    if (mode == "starts" && argc == 3) return Starts(argv[2]);
+    if (mode == "cases" && argc >= 3) return DumpNamed(argc - 2, argv + 2);
     if (mode == "file" && argc == 6) {
         GaussParams start{};
         if (std::sscanf(argv[5], "%lf,%lf,%lf,%lf", &start[0], &start[1], &start[2], &start[3]) !=
@@ -223,6 +265,8 @@ int main(int argc, char** argv)
                  "usage: estimate_measure dump PER_CATEGORY [FIRST_INDEX]\n"
                  "       estimate_measure measure CASES OPTIMA [--list] [--own]\n"
                  "       estimate_measure show CASES OPTIMA NAME...\n"
+                 "       estimate_measure starts CASES\n"
+                 "       estimate_measure cases NAME...\n"
                  "       estimate_measure file pairs|samples PATH BINS A,B,C,D\n");
     return 2;
 }

@@ -133,26 +133,49 @@ def scaled_gradient(r, J, g):
     return float(np.max(z)) if np.all(np.isfinite(z)) else math.inf
 
 
+def solve(H, g):
+    """H x = g by elimination with partial pivoting, in extended precision: the Hessian
+    of a flat optimum (a wide peak's valley) can have a condition number of 10^11."""
+    m = [[H[i, j] for j in range(4)] + [g[i]] for i in range(4)]
+    for k in range(4):
+        p = max(range(k, 4), key=lambda i: abs(m[i][k]))
+        if m[p][k] == 0:
+            return None
+        m[k], m[p] = m[p], m[k]
+        for i in range(k + 1, 4):
+            f = m[i][k] / m[k][k]
+            for j in range(k, 5):
+                m[i][j] -= f * m[k][j]
+    x = [np.longdouble(0)] * 4
+    for k in range(3, -1, -1):
+        x[k] = (m[k][4] - sum(m[k][j] * x[j] for j in range(k + 1, 4))) / m[k][k]
+    return np.array(x, dtype=np.longdouble)
+
+
 def newton_polish(p, x, y):
-    """Newton steps with the exact Hessian on residuals and gradient in extended
-    precision, while they lower the scaled gradient: near a flat optimum the cost no
-    longer tells the points apart, its gradient still does."""
+    """Newton steps with the exact Hessian, on residuals and gradient in extended
+    precision, until a step changes no parameter by more than 1e-14 of its scale (a and b
+    their own, c that of b, d the larger of a and d): the cost no longer tells points
+    of a flat optimum apart, the gradient still does. A step that raises the cost by
+    more than its rounding ends the polish without being taken."""
     x, y = x.astype(np.longdouble), y.astype(np.longdouble)
     p = np.array(p, dtype=np.longdouble)
     with np.errstate(all="ignore"):
         r, J, g, H = derivatives(p, x, y)
-        here = scaled_gradient(r, J, g)
+        here = np.sum(r * r)
         for _ in range(30):
-            try:
-                step = np.linalg.solve(np.array(H, dtype=float), -np.array(g, dtype=float))
-            except np.linalg.LinAlgError:
+            step = solve(H, -g)
+            if step is None or not np.all(np.isfinite(step)):
                 break
-            trial = p + step.astype(np.longdouble)
+            trial = p + step
             r, J, g, H = derivatives(trial, x, y)
-            there = scaled_gradient(r, J, g)
-            if not there < here:
+            there = np.sum(r * r)
+            if not there <= here * (1 + 1e-12):
                 break
             p, here = trial, there
+            scale = [abs(p[0]), abs(p[1]), abs(p[1]), max(abs(p[0]), abs(p[3]))]
+            if all(abs(s) <= 1e-14 * w for s, w in zip(step, scale)):
+                break
     return np.array(p, dtype=float)
 
 

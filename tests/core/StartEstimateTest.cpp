@@ -220,7 +220,8 @@ TEST_P(StartEstimateStop, SaysWhyItsRefinementStopped)
     StartEstimator estimator;
     const GaussParams p = estimator.Estimate(c.points.data(), static_cast<int>(c.points.size()));
     ExpectUsable(p);
-    ASSERT_EQ(FitTerminationKey(estimator.Termination()), FitTerminationKey(c.expected));
+    ASSERT_EQ(std::string(FitTerminationKey(estimator.Termination())),
+              FitTerminationKey(c.expected));
     switch (c.expected) {
     case FitTermination::Converged: {
         EXPECT_LE(estimator.Gradient(), kStationaryGradient);
@@ -250,33 +251,36 @@ TEST_P(StartEstimateStop, SaysWhyItsRefinementStopped)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, StartEstimateStop,
-    testing::Values(Stop{"NoiseFreePeak", Peak({100.0, 2.0, 5.0, 3.0}, 200, 0.0, 10.0),
-                         FitTermination::Converged},
-                    Stop{"NoiseFreeWidePeak", Peak({10.0, 8.0, 6.0, -4.0}, 80, 0.0, 10.0),
-                         FitTermination::Converged},
-                    Stop{"NoisyPeak", CasePoints("clean", 0), FitTermination::Converged},
-                    Stop{"NoisyDip", CasePoints("dip", 1), FitTermination::Converged},
-                    Stop{"NarrowPeak", CasePoints("narrow", 0), FitTermination::Converged},
-                    Stop{"LowSignal", CasePoints("lowsnr", 0), FitTermination::Converged},
-                    Stop{"CountedSamples", CasePoints("samples", 0), FitTermination::Converged},
-                    Stop{"RoundedSamples", CasePoints("rounded", 0), FitTermination::Converged},
-                    Stop{"ShortPeak", CasePoints("short", 0), FitTermination::Converged},
-                    Stop{"FewPoints", CasePoints("few", 0), FitTermination::Converged},
-                    Stop{"ThreePointsFitExactly",
-                         {{1.0, 2.0}, {2.0, 9.0}, {3.0, 5.0}},
-                         FitTermination::Converged},
-                    // No minimum: down the valley where a, b and −d grow together, a Gaussian comes
-                    // ever closer to a parabola or a line, and the budget ends first.
-                    Stop{"Parabola", Curve([](double x) { return 1.0 - x * x; }, 200, -1.0, 2.0),
-                         FitTermination::Limit},
-                    Stop{"StraightLine", Curve([](double x) { return x + 1.0; }, 200, 0.0, 199.0),
-                         FitTermination::Limit},
-                    // The estimate of the working copy is a height beyond the largest double.
-                    Stop{"BeyondTheLargestDouble",
-                         {{1.0, -kMax}, {2.0, kMax}, {3.0, kMax}, {4.0, -1e300}},
-                         FitTermination::Diverged},
-                    Stop{"NoPoint", {}, FitTermination::NoPeak},
-                    Stop{"OneY", {{1.0, 4.0}, {2.0, 4.0}, {3.0, 4.0}}, FitTermination::NoPeak}),
+    testing::Values(
+        Stop{"NoiseFreePeak", Peak({100.0, 2.0, 5.0, 3.0}, 200, 0.0, 10.0),
+             FitTermination::Converged},
+        Stop{"NoiseFreeWidePeak", Peak({10.0, 8.0, 6.0, -4.0}, 80, 0.0, 10.0),
+             FitTermination::Converged},
+        Stop{"NoisyPeak", CasePoints("clean", 0), FitTermination::Converged},
+        Stop{"NoisyDip", CasePoints("dip", 1), FitTermination::Converged},
+        Stop{"NarrowPeak", CasePoints("narrow", 0), FitTermination::Converged},
+        Stop{"LowSignal", CasePoints("lowsnr", 0), FitTermination::Converged},
+        Stop{"CountedSamples", CasePoints("samples", 0), FitTermination::Converged},
+        Stop{"RoundedSamples", CasePoints("rounded", 0), FitTermination::Converged},
+        Stop{"ShortPeak", CasePoints("short", 0), FitTermination::Converged},
+        Stop{"FewPoints", CasePoints("few", 0), FitTermination::Converged},
+        Stop{"ThreePointsFitExactly",
+             {{1.0, 2.0}, {2.0, 9.0}, {3.0, 5.0}},
+             FitTermination::Converged},
+        // No minimum: the Gaussians that come ever closer to an odd cubic run off along
+        // a valley, and the budget ends first.
+        Stop{"Cubic", Curve([](double x) { return x * x * x; }, 200, -1.0, 2.0),
+             FitTermination::Limit},
+        // An exponential is the tail of a Gaussian whose centre recedes without end: the
+        // height that asks for passes the largest a step may reach, and no step is left.
+        Stop{"Exponential", Curve([](double x) { return std::exp(x / 50.0); }, 200, 0.0, 199.0),
+             FitTermination::Stalled},
+        // The estimate of the working copy is a height beyond the largest double.
+        Stop{"BeyondTheLargestDouble",
+             {{1.0, -kMax}, {2.0, kMax}, {3.0, kMax}, {4.0, -1e300}},
+             FitTermination::Diverged},
+        Stop{"NoPoint", {}, FitTermination::NoPeak},
+        Stop{"OneY", {{1.0, 4.0}, {2.0, 4.0}, {3.0, 4.0}}, FitTermination::NoPeak}),
     [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
 
 // --- Order, empty bins and reuse change nothing. ---
