@@ -13,9 +13,9 @@
 // all points; the lowest sum of squares wins and is refined on all points by damped
 // Newton steps until its scaled gradient, as FitStatistics::m_gradient defines it, is
 // at most kStationaryGradient and nothing is left to gain, or until its budget ends.
-// Termination() says which. Over 2000 points it takes about as long as twenty fit
-// iterations; over a few hundred, as the search on the averaged copy does not shrink
-// with them, as long as some fifty.
+// Termination() says which. Over 2000 points it takes the time of five to twenty fit
+// iterations; over 200, as the search on the averaged copy does not shrink with them,
+// that of some forty.
 // The result is always four finite numbers with b ≠ 0, for any input (no point at all
 // gives 1, 1, 0, 0; one x or one y value a flat line, a = 0); the same points always
 // give the same values, on every processor.
@@ -40,7 +40,8 @@ public:
     // taken no smaller than the rounding of the residuals). Limit: its budget ended
     // first. Stalled: no step lowered the sum of squares, and the gradient is not small.
     // Diverged: the estimate is not finite in the data's units (it was clamped to the
-    // largest doubles). NoPeak: nothing was refined: no point, or one x or one y value.
+    // largest doubles), or its width underflows to 0 there (it was set to half the x
+    // range). NoPeak: nothing was refined: no point, or one x or one y value.
     FitTermination Termination() const { return m_termination; }
     // The scaled gradient at the estimate, as Termination judged it; 0 for NoPeak.
     double Gradient() const { return m_gradient; }
