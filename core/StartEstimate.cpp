@@ -367,6 +367,12 @@ constexpr double kGainRounding = 1e-14;
 //   the data) are nearly straight lines in them, which damped steps follow. A step maps
 //   back exactly: b′ = b/√(−2p₂), c′ = c − b·p₁/(2p₂), a′ = a·exp(δp₀ − p₁²/(4p₂)).
 //   (The exponential-family, or natural, parameters of a Gaussian.)
+// Valley: Newton's in P = a + d, K = a·(b₀/b)², c and σ = (b₀/b)², at the current b₀
+//   (there K = a, σ = 1): a = K/σ, b = b₀/√σ, d = P − K/σ. Where a, b and −d grow
+//   together, as the top of a wide peak nears a parabola of height P and curvature
+//   K/b₀², only σ moves: the valley is nearly straight in them. J in them is J·T, and
+//   Newton's model takes the second derivatives of the map with the gradient in a, b,
+//   c, d: ∂²a/∂K∂σ = −1, ∂²a/∂σ² = 2a, ∂²b/∂σ² = ¾b, ∂²d/∂K∂σ = 1, ∂²d/∂σ² = −2a.
 enum class Curvature { GaussNewton, Newton, Exponent, Valley };
 
 // One step in the exponent's coordinates changes the height by at most e⁶⁰: more is a
@@ -398,9 +404,8 @@ bool Step(const Normal& ne, const Model& m, double mu, Curvature curvature, Mode
         if (!DampedStep(h, n, g, mu, step)) return false;
         next = {m.a + step[0], std::fabs(m.b + step[1]), m.c + step[2], m.d + step[3]};
     } else if (curvature == Curvature::Valley) {
-        // a = K/σ, b = b₀/√σ, d = P − K/σ at σ = 1: the columns of T = ∂(a, b, c, d)/
-        // ∂(P, K, c, σ), and the second derivatives of the map, which Newton's model
-        // in the new coordinates takes with the gradient in the old.
+        // T = ∂(a, b, c, d)/∂(P, K, c, σ) at σ = 1; the products lose digits where
+        // e ≈ 1 everywhere (widths thousands of times the data's), but only there.
         const double t[4][4] = {{0.0, 1.0, 0.0, -m.a},
                                 {0.0, 0.0, 0.0, -0.5 * m.b},
                                 {0.0, 0.0, 1.0, 0.0},
@@ -927,16 +932,6 @@ Model FromCounts(const Series& all, const std::vector<DataPoint>& points,
     return m;
 }
 
-void Sums(Series& s)
-{
-    s.sumV = 0.0;
-    s.sumVV = 0.0;
-    for (double v : s.v) {
-        s.sumV += v;
-        s.sumVV += v * v;
-    }
-}
-
 // Consecutive points averaged into at most `size`; false, leaving `out` alone, when
 // there are no more points than that.
 bool Reduce(const Series& all, int size, Series& out)
@@ -946,6 +941,8 @@ bool Reduce(const Series& all, int size, Series& out)
     if (group <= 1) return false;
     out.u.clear();
     out.v.clear();
+    out.sumV = 0.0;
+    out.sumVV = 0.0;
     for (int i = 0; i < n; i += group) {
         const int end = std::min(n, i + group);
         double su = 0.0, sv = 0.0;
@@ -953,10 +950,12 @@ bool Reduce(const Series& all, int size, Series& out)
             su += all.u[k];
             sv += all.v[k];
         }
+        const double v = sv / (end - i);
         out.u.push_back(su / (end - i));
-        out.v.push_back(sv / (end - i));
+        out.v.push_back(v);
+        out.sumV += v;
+        out.sumVV += v * v;
     }
-    Sums(out);
     return true;
 }
 
@@ -1017,11 +1016,15 @@ GaussParams StartEstimator::Estimate(const DataPoint* points, int count)
     // 10⁻³: the halved differences are exact) and scales of either axis do not matter.
     m_all.u.resize(n);
     m_all.v.resize(n);
+    m_all.sumV = 0.0;
+    m_all.sumVV = 0.0;
     for (int i = 0; i < n; ++i) {
+        const double v = (0.5 * m_sorted[i].y - 0.5 * yMid) / (0.5 * yHalf);
         m_all.u[i] = (0.5 * m_sorted[i].x - 0.5 * xMid) / (0.5 * xHalf);
-        m_all.v[i] = (0.5 * m_sorted[i].y - 0.5 * yMid) / (0.5 * yHalf);
+        m_all.v[i] = v;
+        m_all.sumV += v;
+        m_all.sumVV += v * v;
     }
-    Sums(m_all);
     Model best = BestRival();
     Settle(best);
 
@@ -1066,7 +1069,7 @@ StartEstimator::Model StartEstimator::BestRival()
     const int group = (n + kCoarseSize - 1) / kCoarseSize;
     RunCandidates(m_all, std::min(2 * group, std::max(1, n / 4)), m_prefix, rivals, m_evaluations);
 
-    // Every rival on all points, a few passes; the two lowest further, and the lower wins.
+    // Every rival on all points, a few passes; the lowest few further, and the lowest wins.
     for (Rival& rival : rivals) {
         rival.cost = Refine(m_all, rival.m, kRivals, Curvature::GaussNewton, m_evaluations);
     }
@@ -1091,8 +1094,8 @@ void StartEstimator::Settle(Model& m)
     AccumulateSecond(m_all, m, here);
     ++m_evaluations;
     // In the exponent's coordinates first; where that has not ended stationary within
-    // half the budget (in the valley of the wide peak, where a, b and −d grow together,
-    // which is nearly straight in a, b, c, d and curved in them), in a, b, c, d.
+    // half the budget (in the valley of a wide peak, which is curved in them), in the
+    // valley's (Curvature).
     const int passes = std::clamp(kSettleWork / n, kSettlePasses[0], kSettlePasses[1]);
     const std::int64_t before = m_evaluations;
     Damping damping{kSettleDamping, 2.0};
