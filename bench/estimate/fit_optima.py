@@ -7,9 +7,11 @@ Reads the dump on standard input (or the file named first) and writes one line p
                              from the generating parameters ends there too (at the same
                              sum of squares, to within its rounding), `grid` when only
                              a start from the grid reaches it
-    NAME reject REASON       the lowest point found is not a proper minimum (optimizer
-                             failed or still going down, not finite, b = 0,
-                             rank-deficient Jacobian, J'J not positive definite)
+    NAME reject REASON       the lowest point found is not a proper minimum
+                             (not-converged: the optimizer failed or was still going
+                             down; not-finite; rank: the Jacobian's numerical rank is
+                             below 4; singular or not-positive-definite: a pivot of J'J
+                             scaled to a unit diagonal, as FitStatistics judges it)
 Only points with y != 0 take part, as in the fit. Everything runs on x and y scaled to
 about 1, x shifted by a data value near the middle so that the differences are exact
 for peaks far from x = 0.
@@ -29,11 +31,16 @@ The search, global first and local after:
    width in centre), and the generating parameters, each start SciPy's least_squares
    (trust region reflective, tolerances 1e-15) and then Gauss-Newton steps solved by QR
    while they lower the cost.
-3. The lowest sum of squares of all these wins. The case is rejected unless it is a
-   proper minimum: the optimizer converged (a run that stopped still going down to a
-   lower cost than every converged one rejects the case too: the valley of the wide
-   peak, where a, b and -d grow together, has no bottom), finite, b != 0, Jacobian of
-   full rank, J'J positive definite.
+3. The lowest sum of squares of all these wins, and is polished by Newton steps with
+   the exact Hessian, on residuals and gradient in extended precision (newton_polish):
+   at a flat optimum the cost no longer tells points apart, its gradient still does.
+   The case is rejected unless it is a proper minimum: the optimizer converged (a run
+   that stopped still going down to a lower cost than every converged one rejects the
+   case too: the valley of the wide peak, where a, b and -d grow together, has no
+   bottom), finite, b != 0, Jacobian of full rank (numpy's matrix_rank), and J'J scaled
+   to a unit diagonal with every Cholesky pivot above 2^-43 (FitStatistics' own rule for
+   a covariance: a spike through two points whose height a third barely pins down is
+   no minimum that double arithmetic can locate).
 """
 import math
 import multiprocessing
@@ -52,7 +59,7 @@ GRID_REACH = 6.0  # in widths: exp(-18) is below the grid's need
 GRID_CHUNK = 1 << 21  # entries of one block of the grid's arrays
 GRID_SAME_WIDTH = 3.0  # grid minima closer than this ratio in width, and one width
 STARTS = 8  # distinct grid minima minimised from, besides the generating parameters
-MAX_EVALUATIONS = 20000
+MAX_EVALUATIONS = 20000  # of least_squares: runs down a valley end by their tolerances first
 PIVOT_TOLERANCE = 2.0 ** -43  # FitStatistics' kPivotTolerance
 
 
