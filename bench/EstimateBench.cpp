@@ -1,12 +1,14 @@
 // The start estimate against the fit it prepares, on the same points.
 //
-// BM_EstimateStart/<kind>_<n>: EstimateStart on one synthetic case of n points.
+// BM_EstimateStart/<kind>_<n>: StartEstimator::Estimate on one synthetic case of n
+//   points: its search, its rivals' refinement and the winner's to a stationary point.
 // BM_Fit10Iterations/<kind>_<n>: RunFit limited to 10 iterations on the same points
 //   (convergence 0, so all 10 run), no progress callback.
-// Target: at 2000 points each estimate takes at most its 10 fit iterations (compare
-// the medians, or on a busy machine the fastest repetitions, reported as "min").
-// Kinds: a peak with noise, a wide peak (every point needs its exponential), a narrow
-// one, and raw samples counted into 2000 bins.
+// Target: at 2000 points each estimate takes at most three times its 10 fit iterations
+// (compare the medians of interleaved repetitions, or on a busy machine the fastest,
+// reported as "min"). Kinds: a peak with noise, a wide peak (every point needs its
+// exponential), a narrow one, raw samples counted into 2000 bins, and raw samples
+// rounded to a grid first (spikes and empty bins).
 #include "EstimateCases.h"
 #include "FitWorkspace.h"
 #include "GaussFit.h"
@@ -80,5 +82,6 @@ KURVALIN_ESTIMATE_PAIR(clean, 2000);
 KURVALIN_ESTIMATE_PAIR(wide, 2000);
 KURVALIN_ESTIMATE_PAIR(narrow, 2000);
 KURVALIN_ESTIMATE_PAIR(samples, 2000);
+KURVALIN_ESTIMATE_PAIR(rounded, 2000);
 // Fewer points: the search over the averaged copy costs the same, the fit less.
 KURVALIN_ESTIMATE_PAIR(clean, 200);

@@ -108,7 +108,11 @@ std::vector<DataPoint> MakePairs(const Shape& s, Draw& r)
     return points;
 }
 
-void CountSamples(EstimateCase& c, Draw& r)
+// Raw samples counted into bins. With `rounded`, every sample is first rounded to a
+// measurement grid of 0.05–1 of the width, as an instrument of coarse resolution
+// records them: bins narrower than the grid stay empty between spikes, and wider ones
+// hold one grid value or two in turn.
+void CountSamples(EstimateCase& c, Draw& r, bool rounded)
 {
     const int sampleCount = r.Int(100, kRawCapacity);
     const int binCount = r.Int(kMinBinCount, kMaxBinCount);
@@ -121,6 +125,11 @@ void CountSamples(EstimateCase& c, Draw& r)
     for (double& v : samples) {
         v = r.Uniform() < background ? r.Uniform(lo, hi) : centre + width * r.Normal();
     }
+    double grid = 0.0;
+    if (rounded) {
+        grid = width * r.LogUniform(0.05, 1.0);
+        for (double& v : samples) v = std::round(v / grid) * grid;
+    }
     std::sort(samples.begin(), samples.end());
     auto ws = std::make_unique<FitWorkspace>();
     for (int i = 0; i < sampleCount; ++i) ws->m_rawPoints[i].x = samples[i];
@@ -128,7 +137,9 @@ void CountSamples(EstimateCase& c, Draw& r)
     ws->m_binCount = binCount;
     CountHistogram(*ws);
     c.points.assign(ws->m_points.begin(), ws->m_points.begin() + ws->m_pointCount);
-    const double binWidth = ws->m_xRange / binCount;
+    // A bin narrower than the grid holds the samples of one grid value or none: its
+    // count is that of the grid's step, not its own width.
+    const double binWidth = std::max(ws->m_xRange / binCount, grid);
     c.truth = {sampleCount * (1.0 - background) * binWidth / (std::sqrt(2.0 * kPi) * width), width,
                centre, sampleCount * background * binWidth / (hi - lo)};
 }
@@ -138,8 +149,8 @@ void CountSamples(EstimateCase& c, Draw& r)
 const std::vector<std::string>& EstimateCategories()
 {
     static const std::vector<std::string> kCategories = {
-        "clean", "dip",    "highbase", "wide",  "narrow",  "edge",    "lowsnr",
-        "few",   "offset", "order",    "scale", "poisson", "samples", "mixed"};
+        "clean",  "dip",   "highbase", "wide",    "narrow",  "edge",    "lowsnr", "few",
+        "offset", "order", "scale",    "poisson", "samples", "rounded", "short",  "mixed"};
     return kCategories;
 }
 
@@ -149,8 +160,8 @@ EstimateCase MakeEstimateCase(const std::string& category, int index)
     c.name = category + "-" + std::to_string(index);
     c.category = category;
     Draw r(Seed(category, index));
-    if (category == "samples") {
-        CountSamples(c, r);
+    if (category == "samples" || category == "rounded") {
+        CountSamples(c, r, category == "rounded");
         return c;
     }
     Shape s = BaseShape(r);
@@ -196,6 +207,12 @@ EstimateCase MakeEstimateCase(const std::string& category, int index)
         s.d = std::fabs(s.a) * r.Uniform(-1.0, 1.0) * r.LogUniform(0.01, 100.0);
         s.snr = r.LogUniform(3.0, 1000.0);
         s.order = static_cast<int>(r.Uniform() * 4.0);
+    } else if (category == "short") {
+        // A small peak (or dip), 1–10 % of a high baseline, under noise of a fifth to a
+        // fiftieth of its height.
+        s.a = (r.Uniform() < 0.8 ? 1.0 : -1.0) * s.a;
+        s.d = std::fabs(s.a) / r.LogUniform(0.01, 0.1);
+        s.snr = r.LogUniform(5.0, 50.0);
     } else if (category == "poisson") {
         s.a = r.LogUniform(5.0, 1e4);
         s.d = s.a * r.Uniform(0.0, 1.0);

@@ -1,13 +1,13 @@
 // Synthetic single peaks for measuring how often a start value leads the fit to its
-// least-squares optimum.
+// global least-squares optimum.
 //
 // Each case is named by its category and an index; the same name always yields the same
 // points: a 64-bit Mersenne Twister and our own uniform, normal and Poisson draws, so no
 // library's distribution is involved (only std::log, std::cos and std::exp, whose last
 // bit may differ between C libraries; the pinned test notices when a count of points
-// changes). Counted
-// raw samples are drawn, sorted and counted by the core's own CountHistogram, so the
-// points are exactly those the window would fit.
+// changes). Counted raw samples (rounded to a measurement grid first, for `rounded`) are
+// drawn, sorted and counted by the core's own CountHistogram, so the points are exactly
+// those the window would fit.
 #pragma once
 
 #include "FitWorkspace.h"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Measures how often the fit reaches its least-squares optimum from the start estimate,
-# from 1, 1, 0, 0 and from the generating parameters, per category of synthetic peaks.
+# Measures how often the fit reaches the global least-squares optimum from the start
+# estimate, from 1, 1, 0, 0, from the generating parameters and from the optimum itself,
+# per category of synthetic peaks (cases FIRST_INDEX .. FIRST_INDEX + PER_CATEGORY - 1).
 #   bench/estimate/measure.sh [PER_CATEGORY [FIRST_INDEX [BUILD_DIR]]]   (200 0 build)
-# Needs /usr/bin/python3 with SciPy (Debian: python3-scipy). Keeps the cases, the optima
+# Needs /usr/bin/python3 with SciPy (Debian: python3-scipy); the global search takes
+# some ten minutes for 200 cases per category on two cores. Keeps the cases, the optima
 # and the list of missed cases in BUILD_DIR/bench-estimate/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."

@@ -3,6 +3,9 @@
 #include "DataFileReader.h"
 #include "EstimateCases.h"
 #include "EstimateJudge.h"
+#include "FitStatistics.h"
+#include "FitSummary.h"
+#include "GaussExponentials.h"
 #include "GaussFit.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +182,107 @@ INSTANTIATE_TEST_SUITE_P(
                     Clean{"ManyPoints", {9.0, 1.2, 2.5, 1.0}, 2000, 0.0, 6.0}),
     [](const testing::TestParamInfo<Clean>& info) { return std::string(info.param.name); });
 
+// --- Why the estimate's own refinement stopped. ---
+
+std::vector<DataPoint> CasePoints(const char* category, int index)
+{
+    return MakeEstimateCase(category, index).points;
+}
+
+// y = f(x) at n points evenly over [x0, x0 + span].
+template <typename F>
+std::vector<DataPoint> Curve(F f, int n, double x0, double span)
+{
+    std::vector<DataPoint> points(n);
+    for (int i = 0; i < n; ++i) {
+        points[i].x = x0 + span * i / (n - 1);
+        points[i].y = f(points[i].x);
+    }
+    return points;
+}
+
+struct Stop {
+    const char* name;
+    std::vector<DataPoint> points;
+    FitTermination expected;
+};
+
+class StartEstimateStop : public testing::TestWithParam<Stop> {};
+
+// Converged means stationary: the estimate's own scaled gradient is small, and so is
+// FitStatistics' m_gradient at the estimate, computed apart from it on the data's units
+// (where the residuals are noise, not rounding, which the statistics do not tell
+// apart). Limit and Stalled are not stationary; Diverged leaves a clamped number; NoPeak
+// a flat line.
+TEST_P(StartEstimateStop, SaysWhyItsRefinementStopped)
+{
+    const Stop& c = GetParam();
+    StartEstimator estimator;
+    const GaussParams p = estimator.Estimate(c.points.data(), static_cast<int>(c.points.size()));
+    ExpectUsable(p);
+    ASSERT_EQ(std::string(FitTerminationKey(estimator.Termination())),
+              FitTerminationKey(c.expected));
+    switch (c.expected) {
+    case FitTermination::Converged: {
+        EXPECT_LE(estimator.Gradient(), kStationaryGradient);
+        auto ws = std::make_unique<FitWorkspace>();
+        LoadEstimateCase(EstimateCase{"", "", {}, c.points}, *ws);
+        const FitStatistics st = ComputeFitStatistics(*ws, p);
+        const double rms = std::sqrt(st.m_sumOfSquares.value_or(0.0) / st.m_pointCount);
+        if (st.m_gradient && rms > 1e-9 * std::max(std::fabs(p[0]), std::fabs(p[3]))) {
+            EXPECT_LE(*st.m_gradient, kStationaryGradient);
+        }
+        break;
+    }
+    case FitTermination::Limit:
+    case FitTermination::Stalled:
+        EXPECT_GT(estimator.Gradient(), kStationaryGradient);
+        break;
+    case FitTermination::Diverged:
+        EXPECT_TRUE(
+            std::any_of(p.begin(), p.end(), [&](double v) { return std::fabs(v) == kMax; }));
+        break;
+    case FitTermination::NoPeak:
+        EXPECT_EQ(p[0], c.points.empty() ? 1.0 : 0.0);
+        EXPECT_EQ(estimator.Evaluations(), 0);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StartEstimateStop,
+    testing::Values(
+        Stop{"NoiseFreePeak", Peak({100.0, 2.0, 5.0, 3.0}, 200, 0.0, 10.0),
+             FitTermination::Converged},
+        Stop{"NoiseFreeWidePeak", Peak({10.0, 8.0, 6.0, -4.0}, 80, 0.0, 10.0),
+             FitTermination::Converged},
+        Stop{"NoisyPeak", CasePoints("clean", 0), FitTermination::Converged},
+        Stop{"NoisyDip", CasePoints("dip", 1), FitTermination::Converged},
+        Stop{"NarrowPeak", CasePoints("narrow", 0), FitTermination::Converged},
+        Stop{"LowSignal", CasePoints("lowsnr", 0), FitTermination::Converged},
+        Stop{"CountedSamples", CasePoints("samples", 0), FitTermination::Converged},
+        Stop{"RoundedSamples", CasePoints("rounded", 0), FitTermination::Converged},
+        Stop{"ShortPeak", CasePoints("short", 0), FitTermination::Converged},
+        Stop{"FewPoints", CasePoints("few", 0), FitTermination::Converged},
+        Stop{"ThreePointsFitExactly",
+             {{1.0, 2.0}, {2.0, 9.0}, {3.0, 5.0}},
+             FitTermination::Converged},
+        // No minimum: the Gaussians that come ever closer to an odd cubic run off along
+        // a valley, and the budget ends first.
+        Stop{"Cubic", Curve([](double x) { return x * x * x; }, 200, -1.0, 2.0),
+             FitTermination::Limit},
+        // An exponential is the tail of a Gaussian whose centre recedes without end: the
+        // height that asks for passes the largest a step may reach, and no step is left.
+        Stop{"Exponential", Curve([](double x) { return std::exp(x / 50.0); }, 200, 0.0, 199.0),
+             FitTermination::Stalled},
+        // The estimate of the working copy is a height beyond the largest double.
+        Stop{"BeyondTheLargestDouble",
+             {{1.0, -kMax}, {2.0, kMax}, {3.0, kMax}, {4.0, -1e300}},
+             FitTermination::Diverged},
+        Stop{"NoPoint", {}, FitTermination::NoPeak},
+        Stop{"OneY", {{1.0, 4.0}, {2.0, 4.0}, {3.0, 4.0}}, FitTermination::NoPeak}),
+    [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
+
 // --- Order, empty bins and reuse change nothing. ---
 
 TEST(StartEstimate, OrderOfThePointsDoesNotMatter)
@@ -228,13 +332,23 @@ TEST(StartEstimate, PointsWithoutYAndNotFiniteOnesTakeNoPart)
     EXPECT_EQ(Estimate(padded), plain);
 }
 
+// Everything an estimate reports comes from that estimate alone, whatever came before.
 TEST(StartEstimate, ReusedEstimatorGivesTheSameAsAFreshOne)
 {
     StartEstimator reused;
     for (const std::string& category : EstimateCategories()) {
-        const EstimateCase c = MakeEstimateCase(category, 1);
-        const int n = static_cast<int>(c.points.size());
-        EXPECT_EQ(reused.Estimate(c.points.data(), n), Estimate(c.points)) << category;
+        for (int index : {1, 2}) {
+            const EstimateCase c = MakeEstimateCase(category, index);
+            const int n = static_cast<int>(c.points.size());
+            StartEstimator fresh;
+            EXPECT_EQ(reused.Estimate(c.points.data(), n), fresh.Estimate(c.points.data(), n))
+                << c.name;
+            EXPECT_EQ(reused.Termination(), fresh.Termination()) << c.name;
+            EXPECT_EQ(reused.Gradient(), fresh.Gradient()) << c.name;
+            EXPECT_EQ(reused.Evaluations(), fresh.Evaluations()) << c.name;
+        }
+        reused.Estimate(nullptr, 0);
+        EXPECT_EQ(reused.Termination(), FitTermination::NoPeak);
     }
 }
 
@@ -324,6 +438,21 @@ TEST(StartEstimate, RandomInputsGiveUsableValues)
             ADD_FAILURE() << "round " << round;
             return;
         }
+    }
+}
+
+// The estimate's scalar exponential, which maps its steps in the exponent's coordinates
+// back, is the vector form's to the bit, and as close to the library's.
+TEST(GaussExponential, IsTheVectorFormForOneValue)
+{
+    std::vector<double> u(20001);
+    for (std::size_t i = 0; i < u.size(); ++i) u[i] = std::sqrt(700.0) * i / (u.size() - 1);
+    std::vector<double> e(u.size());
+    GaussExponentials(u.data(), static_cast<int>(u.size()), 0.0, 1.0, e.data());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        const double t = -u[i] * u[i] * 1.0;
+        ASSERT_EQ(GaussExponential(t), e[i]) << t;
+        ASSERT_NEAR(GaussExponential(t), std::exp(t), 4.0 * 0x1p-52 * std::exp(t)) << t;
     }
 }
 
