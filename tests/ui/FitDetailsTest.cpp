@@ -186,7 +186,9 @@ TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
     EXPECT_NE(table.find("\n自由度\t96\n"), std::string::npos);
     EXPECT_NE(table.find("\n相関行列\ta\tb\tc\td\na\t1\t"), std::string::npos);
     EXPECT_NE(table.find("\n終了の理由\t収束\n"), std::string::npos);
-    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6 + 1 + 6 + 6 + 1 + 4);
+    // Values, statistics, how it ended, the correlations and the intervals not yet computed.
+    EXPECT_NE(table.find("\na\t未計算\t未計算\n"), std::string::npos);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6 + 1 + 6 + 6 + 1 + 4 + 1 + 4);
 
     const nlohmann::json j = nlohmann::json::parse(ReadWholeFile(report));
     EXPECT_EQ(j["file"], "pairs.txt");
@@ -198,6 +200,62 @@ TEST_F(FitDetailsTest, DetailsShowTheLastFitAndCopyAndSaveIt)
     // The fit's evaluations (one an iteration, one for the end) and the estimate's.
     EXPECT_GT(j["evaluations"].get<int>(), j["iterations"].get<int>() + 1);
     EXPECT_EQ(std::to_string(j["evaluations"].get<int>()), ReadDetailsEvaluations(table));
+}
+
+// The intervals are computed once, on demand, for the last fit, and the details then show
+// them: on these pairs, whose least-squares profile is nearly a parabola, each bound lies
+// about one standard error from the value.
+TEST_F(FitDetailsTest, IntervalsFromTheMenuAreComputedOnceAndShown)
+{
+    std::unique_ptr<QMenu> menu = dlg->BuildSystemMenu();
+    EXPECT_FALSE(MenuItem(*menu, kIntervalsMenuText)->isEnabled());
+    OpenPairs();
+    PressKey(IDC_INIT_A, Qt::Key_G);
+    Click(*dlg, IDC_CALC);
+    const FitWorkspace& ws = dlg->workspace();
+    const FitStatistics stats = ComputeFitStatistics(ws, ws.m_param);
+    ASSERT_TRUE(stats.m_uncertainty);
+
+    std::vector<std::string> shown;  // lower and upper of a, b, c, d; then the evaluations
+    auto read = [&](CDialog& details) {
+        shown.clear();
+        for (int k = 0; k < 4; ++k) {
+            shown.push_back(details.GetDlgItemText(IDC_DETAIL_LOWER + k).toStdString());
+            shown.push_back(details.GetDlgItemText(IDC_DETAIL_UPPER + k).toStdString());
+        }
+        shown.push_back(details.GetDlgItemText(IDC_DETAIL_FIT + 2).toStdString());
+        Click(details, IDOK);
+        return details.result();
+    };
+    shell.modalScripts.push_back(read);
+    PressKey(IDC_INIT_A, Qt::Key_D);
+    ASSERT_EQ(shown.size(), 9u);
+    EXPECT_EQ(shown[0], kDetailsNotComputed);
+    const int fitEvaluations = std::stoi(shown[8]);
+
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<std::string> before = shown;
+        shell.modalScripts.push_back(read);
+        menu = dlg->BuildSystemMenu();
+        ASSERT_TRUE(MenuItem(*menu, kIntervalsMenuText)->isEnabled());
+        MenuItem(*menu, kIntervalsMenuText)->trigger();
+        EXPECT_TRUE(shell.modalScripts.empty());
+        EXPECT_TRUE(shell.messages.empty());
+        ASSERT_EQ(shown.size(), 9u);
+        if (round == 1) {
+            EXPECT_EQ(shown, before);  // not computed again
+            break;
+        }
+        EXPECT_GT(std::stoi(shown[8]), fitEvaluations);
+        for (int k = 0; k < 4; ++k) {
+            double lower = 0.0, upper = 0.0;
+            ASSERT_TRUE(ParseExchangeDouble(shown[2 * k], lower)) << shown[2 * k];
+            ASSERT_TRUE(ParseExchangeDouble(shown[2 * k + 1], upper)) << shown[2 * k + 1];
+            const double se = stats.m_uncertainty->m_standardError[k];
+            EXPECT_NEAR(ws.m_param[k] - lower, se, 0.2 * se) << k;
+            EXPECT_NEAR(upper - ws.m_param[k], se, 0.2 * se) << k;
+        }
+    }
 }
 
 // What the accessibility bus gets of a control: its name and its description.
