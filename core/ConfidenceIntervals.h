@@ -23,8 +23,16 @@ struct ProfileInterval {
 };
 
 // The quantities an interval is given for, in the report's order.
-enum IntervalQuantity { kIntervalA, kIntervalB, kIntervalC, kIntervalD, kIntervalSignal,
-                        kIntervalBackground, kIntervalFraction, kIntervalQuantityCount };
+enum IntervalQuantity {
+    kIntervalA,
+    kIntervalB,
+    kIntervalC,
+    kIntervalD,
+    kIntervalSignal,
+    kIntervalBackground,
+    kIntervalFraction,
+    kIntervalQuantityCount
+};
 // "a", "b", "c", "d", "signal", "background", "fraction".
 const char* IntervalQuantityKey(int quantity);
 
@@ -34,4 +42,3 @@ struct ProfileIntervals {
     std::array<std::optional<ProfileInterval>, kIntervalQuantityCount> intervals;
     std::int64_t evaluations = 0;  // of the objective or its derivatives
 };
-

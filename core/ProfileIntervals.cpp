@@ -183,8 +183,7 @@ class NuisanceObjective {
 public:
     NuisanceObjective(const FitObjective& objective, const Coordinates& coordinates, double psi,
                       std::int64_t& evaluations)
-        : m_objective(objective), m_coordinates(coordinates), m_psi(psi),
-          m_evaluations(evaluations)
+        : m_objective(objective), m_coordinates(coordinates), m_psi(psi), m_evaluations(evaluations)
     {
     }
     double Value(const LikVector<3>& eta) const
@@ -257,9 +256,9 @@ public:
                 nuisance, eta, kProfileIterations, kProfilePercent, FitProgress(),
                 [](int, int, const LikVector<3>&, const LikVector<3>&) { return std::string(); });
             const double v = nuisance.Value(eta);
-            const bool minimised =
-                end.termination == FitTermination::Converged ||
-                (std::isfinite(end.gradient) && end.gradient <= kStationaryGradient);
+            const bool minimised = end.termination == FitTermination::Converged ||
+                                   (std::isfinite(end.gradient) &&
+                                    end.gradient <= kStationaryGradient);
             if (minimised && std::isfinite(v) && v < value) {
                 found = true;
                 best = eta;
@@ -339,8 +338,7 @@ BoundResult FindBound(Profile& profile, double psiHat, double error, double targ
     double c = a, fc = fa, d = b - a;
     bool bisected = true;
     const double tolerance = kBoundTolerance * std::max(std::fabs(psiHat), error);
-    for (int step = 0; step < kMaxRootSteps && fb != 0.0 && std::fabs(b - a) > tolerance;
-         ++step) {
+    for (int step = 0; step < kMaxRootSteps && fb != 0.0 && std::fabs(b - a) > tolerance; ++step) {
         double s;
         if (fa != fc && fb != fc) {  // inverse quadratic interpolation
             s = a * fb * fc / ((fa - fb) * (fa - fc)) + b * fa * fc / ((fb - fa) * (fb - fc)) +
@@ -383,8 +381,8 @@ BoundResult FindBound(Profile& profile, double psiHat, double error, double targ
 
 // The interval of one quantity in the given coordinates.
 ProfileInterval IntervalOf(const FitObjective& objective, const Coordinates& coordinates,
-                           const ObjectiveVector& optimum, double minimum, double rise,
-                           Range range, std::int64_t& evaluations)
+                           const ObjectiveVector& optimum, double minimum, double rise, Range range,
+                           std::int64_t& evaluations)
 {
     ProfileInterval interval;
     // The standard error in these coordinates, from the inverse of the Hessian there.
@@ -536,8 +534,8 @@ ProfileIntervals ComputeProfileIntervals(const FitWorkspace& ws, const FitSummar
     const double b = unbinned ? optimum[3] : optimum[1];
     // A width keeps its sign, above a thousandth of the fitted one and within ten spans.
     const double narrowest = 1e-3 * std::fabs(b);
-    const Range widthRange =
-        b > 0.0 ? Range{narrowest, 10.0 * span} : Range{-10.0 * span, -narrowest};
+    const Range widthRange = b > 0.0 ? Range{narrowest, 10.0 * span}
+                                     : Range{-10.0 * span, -narrowest};
     const Range centreRange{xMin - 10.0 * span, xMax + 10.0 * span};
 
     std::int64_t& evaluations = result.evaluations;
@@ -545,7 +543,7 @@ ProfileIntervals ComputeProfileIntervals(const FitWorkspace& ws, const FitSummar
         for (int k = 0; k < 4; ++k) {
             const Range range = k == 1 ? widthRange : k == 2 ? centreRange : Range{};
             result.intervals[k] = IntervalOf(*objective, NativeCoordinates(k), optimum, minimum,
-                                              rise, range, evaluations);
+                                             rise, range, evaluations);
         }
         return result;
     }
@@ -564,9 +562,8 @@ ProfileIntervals ComputeProfileIntervals(const FitWorkspace& ws, const FitSummar
     if (d.lower) d.lower = *d.lower * perBackground;
     if (d.upper) d.upper = *d.upper * perBackground;
     result.intervals[kIntervalD] = d;
-    result.intervals[kIntervalA] =
-        IntervalOf(*objective, HeightCoordinates(width, samplesRange), optimum, minimum, rise,
-                   Range{}, evaluations);
+    result.intervals[kIntervalA] = IntervalOf(*objective, HeightCoordinates(width, samplesRange),
+                                              optimum, minimum, rise, Range{}, evaluations);
     result.intervals[kIntervalFraction] = IntervalOf(*objective, FractionCoordinates(), optimum,
                                                      minimum, rise, Range{}, evaluations);
     return result;

@@ -468,16 +468,15 @@ TEST(KurvalinFitReport, MethodsFillTheirKeysOrRefuseTheData)
     EXPECT_TRUE(u["intervals"].is_null());  // only when asked for
 
     // The intervals, asked for: every quantity of the method, each around its value.
-    ToolRun intervals = RunFitTool(dir, {"-i", "auto", "--method", "unbinned", "--intervals",
-                                         "--report", "-", samples});
+    ToolRun intervals = RunFitTool(
+        dir, {"-i", "auto", "--method", "unbinned", "--intervals", "--report", "-", samples});
     EXPECT_EQ(intervals.exitCode, 0) << intervals.err;
     const Json iv = Json::parse(intervals.out);
     EXPECT_TRUE(iv["intervals_not_available"].is_null());
-    const std::pair<const char*, double> around[] = {
-        {"a", iv["parameters"]["a"].get<double>()},
-        {"c", iv["parameters"]["c"].get<double>()},
-        {"signal", iv["signal"].get<double>()},
-        {"fraction", iv["fraction"].get<double>()}};
+    const std::pair<const char*, double> around[] = {{"a", iv["parameters"]["a"].get<double>()},
+                                                     {"c", iv["parameters"]["c"].get<double>()},
+                                                     {"signal", iv["signal"].get<double>()},
+                                                     {"fraction", iv["fraction"].get<double>()}};
     for (const auto& [key, value] : around) {
         ASSERT_TRUE(iv["intervals"][key].is_array()) << key;
         EXPECT_LT(iv["intervals"][key][0].get<double>(), value) << key;

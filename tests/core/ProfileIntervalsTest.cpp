@@ -75,8 +75,8 @@ TEST_P(ProfileIntervalReference, AgreesWithAnIndependentProfile)
     ASSERT_TRUE(LoadDataFile(*ws, std::string(KURVALIN_SOURCE_DIR) + "/" + c.file).ok());
     ws->m_convPercent = 1e-9;
     FitScratch scratch;
-    const FitSummary summary =
-        SolveFit(*ws, FitRequest{c.method, true, BinModel::Point, true}, nullptr, scratch);
+    const FitSummary summary = SolveFit(*ws, FitRequest{c.method, true, BinModel::Point, true},
+                                        nullptr, scratch);
     ASSERT_TRUE(summary.m_status.ok()) << MessageText(summary.m_status);
     ASSERT_TRUE(summary.m_intervals.has_value());
     for (int q = 0; q < kIntervalQuantityCount; ++q) {
@@ -119,14 +119,14 @@ TEST(ProfileIntervals, ABoundThatDoesNotExistIsAbsentWithItsReason)
     ws->m_fileFormat = kFormatPairs;
     for (int i = 0; i < 40; ++i) {
         const double x = 0.25 * i;
-        ws->m_points[i] = ws->m_rawPoints[i] = {x, std::round(20.0 + 3.0 * std::exp(-(x - 5.0) *
-                                                                                (x - 5.0) / 8.0))};
+        ws->m_points[i] = ws->m_rawPoints[i] = {
+            x, std::round(20.0 + 3.0 * std::exp(-(x - 5.0) * (x - 5.0) / 8.0))};
     }
     ws->m_pointCount = ws->m_rawCount = 40;
     ws->m_initParam = {3.0, 2.0, 5.0, 20.0};
     FitScratch scratch;
-    const FitSummary summary =
-        SolveFit(*ws, FitRequest{FitMethod::Poisson, false, BinModel::Point, true}, nullptr, scratch);
+    const FitSummary summary = SolveFit(
+        *ws, FitRequest{FitMethod::Poisson, false, BinModel::Point, true}, nullptr, scratch);
     ASSERT_TRUE(summary.m_status.ok()) << MessageText(summary.m_status);
     const ProfileInterval& b = *summary.m_intervals->intervals[kIntervalB];
     EXPECT_TRUE(b.lower.has_value());
