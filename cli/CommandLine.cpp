@@ -55,6 +55,42 @@ bool Fail(std::string& error, std::string text)
     return false;
 }
 
+// "NAME[=VALUE],...": each of a, b, c, d, e at most once, VALUE a number.
+bool ParseFixed(std::string_view text, FitOptions& options, std::string& error)
+{
+    std::array<bool, 5> fixed{};
+    std::array<std::optional<double>, 5> values{};
+    const std::string whole(text);
+    std::string_view::size_type start = 0;
+    while (true) {
+        const std::string_view::size_type comma = text.find(',', start);
+        const std::string_view item = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view::size_type equals = item.find('=');
+        const std::string_view name = item.substr(0, equals);
+        static constexpr std::string_view kNames = "abcde";
+        const std::string_view::size_type k = name.size() == 1 ? kNames.find(name[0])
+                                                               : std::string_view::npos;
+        if (k == std::string_view::npos) {
+            return Fail(error, "--fix の変数は a, b, c, d, e です: " + whole);
+        }
+        if (fixed[k]) return Fail(error, "--fix に同じ変数が 2 回あります: " + whole);
+        fixed[k] = true;
+        if (equals != std::string_view::npos) {
+            double value = 0.0;
+            if (!ParseWholeNumber(item.substr(equals + 1), value)) {
+                return Fail(error, "--fix の値は数値です: " + whole);
+            }
+            values[k] = value;
+        }
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    options.fixed = fixed;
+    options.fixedValues = values;
+    return true;
+}
+
 std::vector<OptionRow> BuildTable()
 {
     const FitOptions defaults;
@@ -87,14 +123,25 @@ std::vector<OptionRow> BuildTable()
              o.binCount = n;
              return true;
          }},
-        {'i', "init", "A,B,C,D|auto",
-         "a, b, c, d の初期値\n"
+        {'i', "init", "A,B,C,D[,E]|auto",
+         "a, b, c, d (傾いたベースラインでは e も) の初期値\n"
          "auto: データから推定する",
          init,
          [](std::string_view v, FitOptions& o, std::string& e) {
              if (v == "auto") return o.estimateStart = true;
-             if (!ParseNumberList(v, o.initParam)) {
-                 return Fail(e, "--init は 4 つの数値 A,B,C,D か auto です: " + std::string(v));
+             std::array<double, 5> five{};
+             if (ParseNumberList(v, o.initParam)) {
+                 o.initSlopeGiven = false;
+                 o.initSlope = 0.0;
+             } else if (ParseNumberList(v, five)) {
+                 o.initParam = {five[0], five[1], five[2], five[3]};
+                 o.initSlope = five[4];
+                 o.initSlopeGiven = true;
+             } else {
+                 return Fail(e,
+                             "--init は 4 つの数値 A,B,C,D (傾いたベースラインでは 5 つ "
+                             "A,B,C,D,E) か auto です: " +
+                                 std::string(v));
              }
              o.estimateStart = false;
              return true;
@@ -119,6 +166,35 @@ std::vector<OptionRow> BuildTable()
          [](std::string_view v, FitOptions& o, std::string& e) {
              if (!BinModelFromKey(v, o.binModel)) {
                  return Fail(e, "--bin-model は point か integral です: " + std::string(v));
+             }
+             return true;
+         }},
+        {'\0', "fit-range", "LO,HI", "x が LO 以上 HI 以下の点だけをフィットする", "",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             std::array<double, 2> range{};
+             if (!ParseNumberList(v, range) || !(range[0] <= range[1])) {
+                 return Fail(e, "--fit-range は 2 つの数値 下限,上限 (下限 ≤ 上限) です: " +
+                                    std::string(v));
+             }
+             o.fitRange = range;
+             return o.fitWindow = true;
+         }},
+        {'\0', "fix", "NAME[=VALUE],...",
+         "変数を初期値 (または VALUE) のまま固定する\n"
+         "NAME: a, b, c, d (傾いたベースラインでは e も)",
+         "", [](std::string_view v, FitOptions& o, std::string& e) { return ParseFixed(v, o, e); }},
+        {'\0', "baseline", "constant|linear",
+         "ベースライン\n"
+         "constant: 一定 (d)\n"
+         "linear:   傾いた直線 (d + e*(x-m)、m はフィットする点の x の平均)",
+         "constant",
+         [](std::string_view v, FitOptions& o, std::string& e) {
+             if (v == "constant") {
+                 o.linearBaseline = false;
+             } else if (v == "linear") {
+                 o.linearBaseline = true;
+             } else {
+                 return Fail(e, "--baseline は constant か linear です: " + std::string(v));
              }
              return true;
          }},
@@ -381,6 +457,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, FitOptions& options,
     }
     if (!options.plotPath.empty() && !options.plotDir.empty()) {
         return Fail(error, "--plot と --plot-dir は一緒に使えません");
+    }
+    const bool held = std::any_of(options.fixed.begin(), options.fixed.end(),
+                                  [](bool f) { return f; });
+    if (!options.linearBaseline && (options.fixed[4] || options.initSlopeGiven)) {
+        return Fail(error, "e (--fix e、--init の 5 つ目の値) は --baseline linear のときだけです");
+    }
+    if (options.linearBaseline &&
+        (options.method != FitMethod::LeastSquares || options.binModel != BinModel::Point)) {
+        return Fail(error, "--baseline linear は --method ls で --bin-model point のときだけです");
+    }
+    if (held && options.fixed[0] && options.method == FitMethod::Unbinned) {
+        return Fail(
+            error,
+            "--method unbinned では a を固定できません (フィットする変数はピークの数 s です)");
     }
     if (options.IsBatch() && !options.outputPath.empty()) {
         return Fail(error,

@@ -21,6 +21,7 @@
 #include "FitWorkspace.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,16 @@ struct FitOptions {
     FitMethod method = FitMethod::LeastSquares;
     BinModel binModel = BinModel::Point;  // a bin's expectation for ls and poisson
     bool intervals = false;               // profile-likelihood intervals in the report
+    // --fit-range: only the points with fitRange[0] ≤ x ≤ fitRange[1] are fitted.
+    bool fitWindow = false;
+    std::array<double, 2> fitRange{};
+    // --fix: parameters a, b, c, d, e held, and the values given for them.
+    std::array<bool, 5> fixed{};
+    std::array<std::optional<double>, 5> fixedValues{};
+    // --baseline linear: d + e·(x − m), e starting from initSlope (--init's fifth value).
+    bool linearBaseline = false;
+    double initSlope = 0.0;
+    bool initSlopeGiven = false;
     int iterLimit = kDefaultIterLimit;
     double convPercent = kDefaultConvPercent;
     std::string outputPath;  // empty: no result file

@@ -54,6 +54,11 @@ void PrepareWorkspace(FitWorkspace& ws, const FitOptions& options)
     ws.m_convPercent = options.convPercent;
     ws.m_pointSize = options.pointSize;
     ws.m_curveWidth = options.curveWidth;
+    ws.m_fitWindow = options.fitWindow;
+    ws.m_fitRange = options.fitRange;
+    ws.m_fixed = options.fixed;
+    ws.m_linearBaseline = options.linearBaseline;
+    ws.m_initSlope = options.initSlope;
 }
 
 }  // namespace
@@ -88,7 +93,7 @@ FileFit FitFile(const std::string& path, const FitOptions& options, const FileOu
         return fit;
     }
     const FitRequest request{options.method, options.estimateStart, options.binModel,
-                             options.intervals};
+                             options.intervals, options.fixedValues};
     const FitSummary summary = SolveFit(ws, request, progress, worker.scratch);
     RecordFit(record, summary);
     if (!summary.m_status.ok()) {

@@ -13,6 +13,8 @@ const char* IntervalProblemKey(IntervalProblem problem)
         return "profile_failed";
     case IntervalProblem::NotAnOptimum:
         return "not_an_optimum";
+    case IntervalProblem::NotComputed:
+        return "not_computed";
     }
     return "";
 }

@@ -13,6 +13,8 @@ enum class IntervalProblem {
     NoBound,        // "no_bound": on neither side
     ProfileFailed,  // "profile_failed": a profile point could not be minimised
     NotAnOptimum,   // "not_an_optimum": the fit did not converge, or has no covariance
+    NotComputed,    // "not_computed": the fit held parameters, had weights or a sloped
+                    // baseline, for which no profile is computed
 };
 const char* IntervalProblemKey(IntervalProblem problem);
 

@@ -1,5 +1,7 @@
 #include "FitMethod.h"
 
+#include "FitWindow.h"
+#include "GeneralLeastSquares.h"
 #include "IntegralLeastSquares.h"
 #include "PoissonFit.h"
 #include "UnbinnedFit.h"
@@ -16,7 +18,10 @@ void AddCriteria(FitSummary& summary, int k)
     const FitStatistics& st = summary.m_statistics;
     const double n = st.m_pointCount;
     double fit = std::nan("");  // −2 log L, up to a constant for least squares
-    if (summary.m_method == FitMethod::LeastSquares) {
+    if (summary.m_chiSquare) {
+        // Weighted by the points' σ: −2 log L is χ² up to a constant.
+        fit = *summary.m_chiSquare;
+    } else if (summary.m_method == FitMethod::LeastSquares) {
         if (st.m_sumOfSquares && n > 0.0) fit = n * std::log(*st.m_sumOfSquares / n);
     } else if (summary.m_logLikelihood) {
         fit = -2.0 * *summary.m_logLikelihood;
@@ -60,16 +65,34 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
     summary.m_method = method;
     summary.m_start = ws.m_initParam;
     if (method != FitMethod::Unbinned) summary.m_binModel = binModel;
+    if (ws.m_fitWindow) summary.m_fitRange = ws.m_fitRange;
+    summary.m_linearBaseline = ws.m_linearBaseline;
+    const bool general = NeedsGeneralLeastSquares(ws);
+    const bool atPoints = method == FitMethod::LeastSquares && binModel == BinModel::Point;
+    if ((ws.m_linearBaseline || !ws.m_sigma.empty()) && !atPoints) {
+        summary.m_status = Status::Error(StatusCode::LeastSquaresOnly);
+        return summary.m_status;
+    }
+    // The parameters held: a, b, c, d, and e with the sloped baseline.
+    int fitted = 0;
+    for (int k = 0; k < 5; ++k) {
+        summary.m_fixed[k] = ws.m_fixed[k] && (k < 4 || ws.m_linearBaseline);
+        if (!summary.m_fixed[k] && (k < 4 || ws.m_linearBaseline)) ++fitted;
+    }
+    const FittedSpan span = FittedPoints(ws);
     Status status;
-    const int fitted = 4;  // every method fits four parameters
     switch (method) {
     case FitMethod::LeastSquares: {
         if (binModel == BinModel::Integral) {
             status = RunIntegralLeastSquares(ws, progress, summary);
             if (summary.m_termination) {
-                summary.m_pointsLeftOut = std::clamp(ws.m_pointCount, 0, kPointLimit) -
+                summary.m_pointsLeftOut = std::clamp(span.count, 0, kPointLimit) -
                                           summary.m_statistics.m_pointCount;
             }
+            break;
+        }
+        if (general) {
+            status = RunGeneralLeastSquares(ws, progress, summary);
             break;
         }
         std::unique_ptr<FitTables> own;
@@ -87,7 +110,7 @@ Status RunMethodFit(FitWorkspace& ws, FitMethod method, const FitProgress& progr
         summary.m_statistics = ComputeFitStatistics(ws, ws.m_param,
                                                     status.ok() ? tables->e : nullptr);
         summary.m_termination = TerminationOfStatus(status);
-        summary.m_pointsLeftOut = std::clamp(ws.m_pointCount, 0, kPointLimit) -
+        summary.m_pointsLeftOut = std::clamp(span.count, 0, kPointLimit) -
                                   summary.m_statistics.m_pointCount;
         break;
     }

@@ -1,5 +1,6 @@
 #include "FitStatistics.h"
 
+#include "FitWindow.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -342,8 +343,9 @@ std::optional<StatsUnavailable> FactorNormalMatrix(const NormalMatrix& normal,
 FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param,
                                    const double* exps)
 {
-    const int count = std::clamp(ws.m_pointCount, 0, kPointLimit);
-    const DataPoint* points = ws.m_points.data();
+    const FittedSpan span = FittedPoints(ws);
+    const int count = std::clamp(span.count, 0, kPointLimit);
+    const DataPoint* points = ws.m_points.data() + span.first;
     PointSums sums = SumPoints(points, count, param, exps);
 
     FitStatistics st;

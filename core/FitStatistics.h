@@ -80,13 +80,14 @@ struct FitStatistics {
     std::optional<ParamUncertainty> m_uncertainty;
 };
 
-// The statistics of the workspace's points at param. Reads m_points and m_pointCount
-// (never past kPointLimit) and changes nothing. The reasons, in the order they are
+// The statistics of the workspace's fitted points (FitWindow.h) at param. Reads m_points
+// and m_pointCount (never past kPointLimit) and changes nothing. The reasons, in the order they are
 // checked: a parameter not finite (NotFinite); n ≤ 4 (TooFewPoints); SSR or JᵀJ not
 // finite (NotFinite); the factorization (Singular, NotPositiveDefinite); a covariance
 // beyond the range of a double (NotFinite).
-// `exps`, when given, holds for every point with y ≠ 0 the exponential of the model at
-// param as GaussModel forms it (as RunFit leaves it in its tables): the same statistics,
+// `exps`, when given, holds for every fitted point with y ≠ 0 the exponential of the
+// model at param as GaussModel forms it, counted from the first fitted point (as RunFit
+// leaves it in its tables): the same statistics,
 // without computing them again.
 FitStatistics ComputeFitStatistics(const FitWorkspace& ws, const GaussParams& param,
                                    const double* exps = nullptr);

@@ -13,6 +13,7 @@
 #include "GaussFit.h"
 #include "Status.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -44,6 +45,19 @@ Status StatusOfTermination(FitTermination termination);
 // by at most this much per standard error of any parameter, so the optimum lies within
 // a few thousandths of a standard error of the point in every parameter.
 constexpr double kStationaryGradient = 1e-3;
+
+// The sloped baseline d + e·(x − m) of a least-squares fit (GeneralLeastSquares.h).
+struct SlopeSummary {
+    double value = 0.0;   // e at the end
+    double start = 0.0;   // e at the start
+    double centre = 0.0;  // m, the mean x of the fitted points
+    // e's standard error, and its covariances and correlations with a, b, c, d, e; only
+    // with the other parameters' errors (hasCovariance).
+    std::optional<double> error;
+    bool hasCovariance = false;
+    std::array<double, 5> covariance{};
+    std::array<double, 5> correlation{};
+};
 
 struct FitSummary {
     FitMethod m_method = FitMethod::LeastSquares;
@@ -93,4 +107,16 @@ struct FitSummary {
     std::optional<double> m_bic;
     // The profile-likelihood intervals, when they were asked for (ProfileIntervals.h).
     std::optional<ProfileIntervals> m_intervals;
+    // The points fitted were those of this window (m_fitRange), not all.
+    std::optional<std::array<double, 2>> m_fitRange;
+    // Parameters a, b, c, d, e held at their start.
+    std::array<bool, 5> m_fixed{};
+    // Whether the baseline was the sloped one, and its figures once fitted.
+    bool m_linearBaseline = false;
+    std::optional<SlopeSummary> m_slope;
+    // A weighted fit (each point's σ): its χ² = Σ((y − f)/σ)², and the probability of a
+    // χ² at least as large for its degrees of freedom. Absent without weights.
+    bool m_weighted = false;
+    std::optional<double> m_chiSquare;
+    std::optional<double> m_chiSquareProbability;
 };

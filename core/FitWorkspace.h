@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 struct DataPoint {
     double x = 0.0;
@@ -43,6 +44,12 @@ struct FitWorkspace {
     int m_pointCount = 0;
     std::array<double, 4> m_param{};  // a, b, c, d
     int m_fitDone = 0;
+    // The sloped baseline's e, and the x it is measured from (the mean x of the points
+    // fitted): the model is then GaussModel(x) + e·(x − m). Both 0 for a constant one.
+    double m_slope = 0.0;
+    double m_slopeCentre = 0.0;
+    // Each point's σ, for a weighted fit (entry i belongs to m_points[i]); empty: none.
+    std::vector<double> m_sigma;
 
     // Settings group: exchanged with the window's fields.
     int m_curveWidth = kDefaultCurveWidth;
@@ -56,4 +63,12 @@ struct FitWorkspace {
     int m_binCount = kDefaultBinCount;
     int m_iterLimit = kDefaultIterLimit;
     double m_convPercent = kDefaultConvPercent;
+    // Only the points with m_fitRange[0] ≤ x ≤ m_fitRange[1] are fitted (and saved).
+    bool m_fitWindow = false;
+    std::array<double, 2> m_fitRange{};
+    // Parameters a, b, c, d, e held at their start by the fit.
+    std::array<bool, 5> m_fixed{};
+    // The baseline d + e·(x − m) instead of d, e starting from m_initSlope.
+    bool m_linearBaseline = false;
+    double m_initSlope = 0.0;
 };

@@ -1,15 +1,13 @@
 #include "GaussFit.h"
 
+#include "FitWindow.h"
 #include "NumberFormat.h"
 #include "VectorClones.h"
 
 #include <cmath>
 #include <memory>
 
-namespace {
-
-// The model's exponent −(x − c)(x − c)/2/b/b, in this order.
-double Exponent(double x, double b, double c)
+double GaussExponent(double x, double b, double c)
 {
     double t = -(x - c);
     t = t * (x - c);
@@ -20,22 +18,22 @@ double Exponent(double x, double b, double c)
     return t;
 }
 
-}  // namespace
-
 double GaussModel(double x, const GaussParams& p)
 {
-    const double e = std::exp(Exponent(x, p[1], p[2]));
+    const double e = std::exp(GaussExponent(x, p[1], p[2]));
     return e * p[0] + p[3];
 }
 
 double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p, double* exps)
 {
-    if (ws.m_pointCount > kPointLimit) return std::nan("");
+    const FittedSpan span = FittedPoints(ws);
+    if (span.count > kPointLimit) return std::nan("");
+    const DataPoint* points = ws.m_points.data() + span.first;
     double sum = 0.0;
-    for (int i = 0; i < ws.m_pointCount; ++i) {
-        const DataPoint& point = ws.m_points[i];
+    for (int i = 0; i < span.count; ++i) {
+        const DataPoint& point = points[i];
         if (point.y == 0.0) continue;
-        const double e = std::exp(Exponent(point.x, p[1], p[2]));
+        const double e = std::exp(GaussExponent(point.x, p[1], p[2]));
         if (exps != nullptr) exps[i] = e;
         const double r = (e * p[0] + p[3]) - point.y;
         sum = sum + r * r;
@@ -142,10 +140,11 @@ Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables, 
     FitCounts unused;
     FitCounts& cost = counts != nullptr ? *counts : unused;
     cost = FitCounts();
-    const int pointCount = ws.m_pointCount;
+    const FittedSpan span = FittedPoints(ws);
+    const int pointCount = span.count;
     if (pointCount > kPointLimit) return Status::TooMuch(kPointLimit);
 
-    const DataPoint* points = ws.m_points.data();
+    const DataPoint* points = ws.m_points.data() + span.first;
     GaussParams& param = ws.m_param;
     param = ws.m_initParam;
     const int limit = ws.m_iterLimit;

@@ -19,6 +19,9 @@
 
 using GaussParams = std::array<double, 4>;  // a, b, c, d
 
+// The model's exponent −(x − c)(x − c)/2/b/b, in this order (two divisions by b, never
+// one by b·b: the rounding differs).
+double GaussExponent(double x, double b, double c);
 double GaussModel(double x, const GaussParams& p);
 
 // Receives the progress text of each iteration, in order, before the next one begins.
@@ -38,7 +41,8 @@ struct FitTables {
 };
 static_assert(sizeof(FitTables) == 4 * kPointLimit * sizeof(double), "no padding");
 
-// Fits the points of the workspace, writing m_param and nothing else.
+// Fits the points of the workspace (those of its fit window when it has one:
+// FitWindow.h), writing m_param and nothing else.
 // Ok: converged before the limit with four finite parameters, ending no worse than it
 //   began (FitEndsWorse).
 // Diverged: a parameter is not finite at the end, or the fit would have converged but
@@ -62,15 +66,16 @@ struct FitCounts {
 // The same fit in working memory that the caller owns: nothing is allocated except the
 // progress texts, and nothing but `tables`, m_param and `counts` (when given) is written.
 // After Ok, and after Diverged for a fit that ends worse than it began, tables.e[i] holds
-// the exponential of the model at m_param for every point with y ≠ 0
-// (ComputeFitStatistics takes it).
+// the exponential of the model at m_param for every fitted point with y ≠ 0, i counted
+// from the first fitted point (ComputeFitStatistics takes it).
 Status RunFit(FitWorkspace& ws, const FitProgress& progress, FitTables& tables,
               FitCounts* counts = nullptr);
 
 // The sum of the squared residuals GaussModel(x, p) − y over the points that the fit
-// uses (y ≠ 0), in ascending order of the points, each residual evaluated as the fit
-// evaluates it. Not a number when the workspace holds more than kPointLimit points.
-// With `exps`, each point's exponential is left in exps[i] (only for those points).
+// uses (fitted, y ≠ 0), in ascending order of the points, each residual evaluated as the
+// fit evaluates it. Not a number when more than kPointLimit points are fitted.
+// With `exps`, each point's exponential is left in exps[i] (only for those points, i
+// counted from the first fitted point).
 double SumOfSquaredResiduals(const FitWorkspace& ws, const GaussParams& p, double* exps = nullptr);
 
 // How much worse than its start a fit may end and still be a success. Rounding alone

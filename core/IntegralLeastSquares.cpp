@@ -18,7 +18,10 @@ Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress, Fi
         return Status::Error(StatusCode::Diverged);
     }
 
-    const SquaresObjective objective(std::move(points), BinModel::Integral);
+    const std::array<bool, 4> held{ws.m_fixed[0], ws.m_fixed[1], ws.m_fixed[2], ws.m_fixed[3]};
+    const int free = FreeCount<4>(held);
+    const SquaresObjective squares(std::move(points), BinModel::Integral, free);
+    const HeldObjective<4, SquaresObjective> objective(squares, held);
     GaussParams param = ws.m_initParam;
     LikelihoodEnd<4> end = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
                                                 progress, ProgressText);
@@ -29,16 +32,16 @@ Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress, Fi
 
     // The curve's FWHM and area as for any fit; the rest is this model's.
     st = ComputeFitStatistics(ws, param);
-    const int n = objective.Count();
-    const double ssr = objective.SumOfSquares(param);
+    const int n = squares.Count();
+    const double ssr = squares.SumOfSquares(param);
     st.m_pointCount = n;
-    st.m_degreesOfFreedom = n - 4;
+    st.m_degreesOfFreedom = n - free;
     st.m_sumOfSquares = ssr;
     st.m_residualVariance.reset();
-    if (n > 4) st.m_residualVariance = ssr / (n - 4);
+    if (n > free) st.m_residualVariance = ssr / (n - free);
     st.m_rSquared.reset();
-    const double dataSum = objective.SumOfY();
-    const double spread = objective.SumOfSquaredY() - dataSum * dataSum / n;
+    const double dataSum = squares.SumOfY();
+    const double spread = squares.SumOfSquaredY() - dataSum * dataSum / n;
     if (spread > 0.0) st.m_rSquared = 1.0 - ssr / spread;
     st.m_uncertainty.reset();
     st.m_unavailable.reset();
@@ -49,7 +52,7 @@ Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress, Fi
         if (!std::isfinite(v)) reason = StatsUnavailable::NotFinite;
     }
     if (!reason && !std::isfinite(ssr)) reason = StatsUnavailable::NotFinite;
-    if (!reason && n <= 4) reason = StatsUnavailable::TooFewPoints;
+    if (!reason && n <= free) reason = StatsUnavailable::TooFewPoints;
     if (!reason) {
         if (!end.derived) {
             objective.Derivatives(param, end.g, end.H, end.F);
@@ -59,6 +62,7 @@ Status RunIntegralLeastSquares(FitWorkspace& ws, const FitProgress& progress, Fi
         // F is JᵀJ/s², whose inverse is the covariance s²·(JᵀJ)⁻¹.
         ParamMatrix covariance{};
         reason = InvertInformation<4>(end.F, covariance);
+        ClearHeld<4>(held, covariance);
         if (!reason) {
             st.m_uncertainty = UncertaintyOfCovariance(covariance, param);
             if (!st.m_uncertainty) reason = StatsUnavailable::NotFinite;

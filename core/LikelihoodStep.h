@@ -183,6 +183,55 @@ inline bool PeakInsideData(double b, double c, double xMin, double xMax)
     return width <= xMax - xMin && c >= xMin - width && c <= xMax + width;
 }
 
+// An objective with some of its parameters held where they are: their gradient is 0
+// and their rows and columns of the Hessian and of the fallback matrix are those of the
+// identity, so the Newton step leaves them, the scaled gradient passes over them, and
+// the Hessian is positive definite exactly when the free parameters' part of it is.
+template <int K, class Objective>
+class HeldObjective {
+public:
+    HeldObjective(const Objective& objective, const std::array<bool, K>& held)
+        : m_objective(objective), m_held(held)
+    {
+    }
+    double Value(const LikVector<K>& p) const { return m_objective.Value(p); }
+    void Derivatives(const LikVector<K>& p, LikVector<K>& g, LikMatrix<K>& H, LikMatrix<K>& F) const
+    {
+        m_objective.Derivatives(p, g, H, F);
+        for (int j = 0; j < K; ++j) {
+            if (!m_held[j]) continue;
+            g[j] = 0.0;
+            for (int k = 0; k < K; ++k) H[j][k] = H[k][j] = F[j][k] = F[k][j] = 0.0;
+            H[j][j] = F[j][j] = 1.0;
+        }
+    }
+    bool PeakInData(const LikVector<K>& p) const { return m_objective.PeakInData(p); }
+
+private:
+    const Objective& m_objective;
+    std::array<bool, K> m_held;
+};
+
+// The covariance of the free parameters from the inverse of a held objective's matrix:
+// a held parameter has no variance and no covariance.
+template <int K>
+void ClearHeld(const std::array<bool, K>& held, LikMatrix<K>& covariance)
+{
+    for (int j = 0; j < K; ++j) {
+        for (int k = 0; k < K; ++k) {
+            if (held[j] || held[k]) covariance[j][k] = 0.0;
+        }
+    }
+}
+
+template <int K>
+int FreeCount(const std::array<bool, K>& held)
+{
+    int free = 0;
+    for (bool h : held) free += h ? 0 : 1;
+    return free;
+}
+
 // How a likelihood iteration ended: the reason, what it cost, and the derivatives at the
 // last iterate (for its covariance), with the scaled gradient formed from them.
 template <int K>
@@ -271,7 +320,8 @@ LikelihoodEnd<K> IterateLikelihood(const Objective& objective, LikVector<K>& par
             const double step = trial[k] - param[k];
             moved = moved || step != 0.0;
             param[k] = trial[k];
-            percent[k] = std::fabs(step / param[k] * 100.0);
+            // A parameter that did not move (a held one) changed by 0 %, even at 0.
+            percent[k] = step == 0.0 ? 0.0 : std::fabs(step / param[k] * 100.0);
         }
         percentMet = true;
         for (int k = 0; k < K; ++k) {

@@ -36,6 +36,12 @@ std::string MessageText(const Status& status)
     case StatusCode::BinsWithoutEdges:
         return "区間ごとの積分のモデルは、y データ（まだカウントしていないもの）を数えたときにしか"
                "使えません。";
+    case StatusCode::LeastSquaresOnly:
+        return "傾いたベースラインと σ による重みは、最小二乗法（区間の点での値）でしか"
+               "使えません。";
+    case StatusCode::HeightNotHeld:
+        return "ビンに分けない最尤法では a を固定できません（フィットする変数はピークの数 s "
+               "です）。";
     case StatusCode::NoPeak:
         return "データの中にピークのある曲線になりませんでした。\n"
                "初期値を変えるか、ピークのあるデータか確かめてください。";

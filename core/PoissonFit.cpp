@@ -1,5 +1,6 @@
 #include "PoissonFit.h"
 
+#include "FitWindow.h"
 #include "LikelihoodStep.h"
 
 #include <algorithm>
@@ -105,17 +106,22 @@ bool HistogramEdges(const FitWorkspace& ws, std::vector<double>& edges)
 
 Status CollectCountedBins(const FitWorkspace& ws, CountedBins& bins)
 {
-    const int count = ws.m_pointCount;
-    if (count > kPointLimit) return Status::TooMuch(kPointLimit);
+    const FittedSpan span = FittedPoints(ws);
+    if (span.count > kPointLimit) return Status::TooMuch(kPointLimit);
     bins.points.clear();
     const bool histogram = HistogramEdges(ws, bins.edges);
     double xMin = 0.0, width = 0.0;
     if (histogram) {
         xMin = ws.m_rawPoints[0].x;
         // Rounded once, as counting rounds it.
-        width = (ws.m_rawPoints[ws.m_rawCount - 1].x - xMin) / count;
+        width = (ws.m_rawPoints[ws.m_rawCount - 1].x - xMin) / ws.m_pointCount;
+        // The fitted bins' own edges.
+        bins.edges.erase(bins.edges.begin() + span.first + std::max(span.count, 0) + 1,
+                         bins.edges.end());
+        bins.edges.erase(bins.edges.begin(), bins.edges.begin() + span.first);
     }
-    for (int k = 0; k < std::max(count, 0); ++k) {
+    for (int i = 0; i < std::max(span.count, 0); ++i) {
+        const int k = span.first + i;
         DataPoint bin = ws.m_points[k];
         if (!(bin.y >= 0.0) || !std::isfinite(bin.y) || std::floor(bin.y) != bin.y) {
             return Status::Error(StatusCode::CountsNotWhole);
@@ -193,8 +199,11 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& 
     }
 
     GaussParams param = ws.m_initParam;
-    LiftStart(bins, model, param);
-    const PoissonObjective objective(bins, model);
+    const std::array<bool, 4> held{ws.m_fixed[0], ws.m_fixed[1], ws.m_fixed[2], ws.m_fixed[3]};
+    // A held d is the user's: a start it leaves without a likelihood diverges.
+    if (!held[3]) LiftStart(bins, model, param);
+    const PoissonObjective counts(bins, model);
+    const HeldObjective<4, PoissonObjective> objective(counts, held);
     LikelihoodEnd<4> end = IterateLikelihood<4>(objective, param, ws.m_iterLimit, ws.m_convPercent,
                                                 progress, ProgressText);
     ws.m_param = param;
@@ -206,7 +215,7 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& 
     summary.m_deviance = PoissonDeviance(bins, model, param);
     st = ComputeFitStatistics(ws, param);
     st.m_pointCount = static_cast<int>(bins.points.size());
-    st.m_degreesOfFreedom = st.m_pointCount - 4;
+    st.m_degreesOfFreedom = st.m_pointCount - FreeCount<4>(held);
     st.m_sumOfSquares.reset();
     st.m_residualVariance.reset();
     st.m_rSquared.reset();
@@ -227,6 +236,7 @@ Status RunPoissonFit(FitWorkspace& ws, const FitProgress& progress, FitSummary& 
         }
         if (std::isfinite(end.gradient)) st.m_gradient = end.gradient;
         reason = InvertInformation<4>(end.H, covariance);
+        ClearHeld<4>(held, covariance);
     }
     if (!reason) {
         st.m_uncertainty = UncertaintyOfCovariance(covariance, param);

@@ -1,5 +1,6 @@
 #include "ProfileIntervals.h"
 
+#include "FitWindow.h"
 #include "LikelihoodStep.h"
 #include "PoissonFit.h"
 #include "SquaresObjective.h"
@@ -482,6 +483,14 @@ ProfileIntervals ComputeProfileIntervals(const FitWorkspace& ws, const FitSummar
         return result;
     };
     if (!summary.m_status.ok()) return notAnOptimum();
+    const bool held = std::any_of(summary.m_fixed.begin(), summary.m_fixed.end(),
+                                  [](bool h) { return h; });
+    if (held || summary.m_slope || summary.m_weighted) {
+        for (int q = 0; q < quantities; ++q) {
+            result.intervals[q] = ProfileInterval{{}, {}, IntervalProblem::NotComputed};
+        }
+        return result;
+    }
 
     // The objective, the optimum in its own parameters, and the rise to reach.
     const BinModel model = summary.m_binModel.value_or(BinModel::Point);
@@ -510,10 +519,17 @@ ProfileIntervals ComputeProfileIntervals(const FitWorkspace& ws, const FitSummar
         if (count < 1 || ws.m_pointCount < 1 || !summary.m_signal || !summary.m_background) {
             return notAnOptimum();
         }
-        std::vector<double> samples(count);
-        for (int i = 0; i < count; ++i) samples[i] = ws.m_rawPoints[i].x;
+        // The fit window's samples, as the fit took them; the whole histogram's bin width.
+        std::vector<double> samples;
+        for (int i = 0; i < count; ++i) {
+            const double x = ws.m_rawPoints[i].x;
+            if (!ws.m_fitWindow || (x >= ws.m_fitRange[0] && x <= ws.m_fitRange[1])) {
+                samples.push_back(x);
+            }
+        }
+        if (samples.size() < 2) return notAnOptimum();
         samplesRange = {samples.front(), samples.back()};
-        width = (samplesRange.xMax - samplesRange.xMin) / ws.m_pointCount;
+        width = (ws.m_rawPoints[count - 1].x - ws.m_rawPoints[0].x) / ws.m_pointCount;
         objective = MakeUnbinnedObjective(std::move(samples), samplesRange);
         optimum = {*summary.m_signal, *summary.m_background, ws.m_param[2], ws.m_param[1]};
     }
@@ -522,7 +538,8 @@ ProfileIntervals ComputeProfileIntervals(const FitWorkspace& ws, const FitSummar
 
     // The data's span, for the widths' and centres' ranges.
     double xMin = kInfinity, xMax = -kInfinity;
-    for (int i = 0; i < ws.m_pointCount; ++i) {
+    const FittedSpan fitted = FittedPoints(ws);
+    for (int i = fitted.first; i < fitted.first + std::min(fitted.count, kPointLimit); ++i) {
         xMin = std::min(xMin, ws.m_points[i].x);
         xMax = std::max(xMax, ws.m_points[i].x);
     }

@@ -1,5 +1,6 @@
 #include "SquaresObjective.h"
 
+#include "FitWindow.h"
 #include "LikelihoodStep.h"
 #include "PoissonFit.h"
 
@@ -13,8 +14,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-SquaresObjective::SquaresObjective(std::vector<SquaredPoint> points, BinModel model)
-    : m_points(std::move(points)), m_model(model), m_xMin(kInfinity), m_xMax(-kInfinity)
+SquaresObjective::SquaresObjective(std::vector<SquaredPoint> points, BinModel model, int fitted)
+    : m_points(std::move(points)),
+      m_model(model),
+      m_fitted(fitted),
+      m_xMin(kInfinity),
+      m_xMax(-kInfinity)
 {
     for (const SquaredPoint& point : m_points) {
         m_xMin = std::min(m_xMin, point.x);
@@ -83,7 +88,7 @@ void SquaresObjective::Derivatives(const ObjectiveVector& p, ObjectiveVector& g,
         }
     }
     const int n = Count();
-    const double variance = n > 4 ? sum / (n - 4) : 0.0;
+    const double variance = n > m_fitted ? sum / (n - m_fitted) : 0.0;
     const double scale = variance > 0.0 && std::isfinite(variance) ? 1.0 / variance : 1.0;
     for (int j = 0; j < 4; ++j) {
         g[j] += gs[j] * scale;
@@ -103,12 +108,13 @@ Status CollectSquaredPoints(const FitWorkspace& ws, BinModel model,
                             std::vector<SquaredPoint>& points)
 {
     points.clear();
-    if (ws.m_pointCount > kPointLimit) return Status::TooMuch(kPointLimit);
+    const FittedSpan span = FittedPoints(ws);
+    if (span.count > kPointLimit) return Status::TooMuch(kPointLimit);
     std::vector<double> edges;
     const bool histogram = HistogramEdges(ws, edges);
     if (model == BinModel::Integral && !histogram)
         return Status::Error(StatusCode::BinsWithoutEdges);
-    for (int k = 0; k < ws.m_pointCount; ++k) {
+    for (int k = span.first; k < span.first + span.count; ++k) {
         const DataPoint& point = ws.m_points[k];
         if (point.y == 0.0) continue;
         points.push_back(

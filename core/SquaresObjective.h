@@ -2,7 +2,8 @@
 // the points with a count (y ≠ 0), each point's expectation as its bin model says (the
 // model at the point's x, or its mean over the bin's edges).
 //
-// Its derivatives are those of SSR/(2s²), s² = SSR/(n − 4) at the point where they are
+// Its derivatives are those of SSR/(2s²), s² = SSR/(n − k) (k the parameters fitted, 4
+// unless some are held) at the point where they are
 // taken (1 where that is not a positive number): the same minimum, a Newton step that
 // does not change with the scale, and the scaled gradient least squares' own,
 // |J_kᵀr|·√((JᵀJ)⁻¹_kk)/s; its information matrix is JᵀJ/s², whose inverse is the
@@ -24,7 +25,8 @@ struct SquaredPoint {
 
 class SquaresObjective : public FitObjective {
 public:
-    SquaresObjective(std::vector<SquaredPoint> points, BinModel model);
+    // `fitted`: the parameters that are fitted, for s²'s degrees of freedom.
+    SquaresObjective(std::vector<SquaredPoint> points, BinModel model, int fitted = 4);
 
     int Count() const { return static_cast<int>(m_points.size()); }
     // Σ y and Σ y² over the points, for R².
@@ -42,6 +44,7 @@ private:
 
     std::vector<SquaredPoint> m_points;
     BinModel m_model;
+    int m_fitted;
     double m_xMin, m_xMax;
 };
 

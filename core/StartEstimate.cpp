@@ -1,5 +1,6 @@
 #include "StartEstimate.h"
 
+#include "FitWindow.h"
 #include "GaussExponentials.h"
 #include "VectorClones.h"
 
@@ -1118,6 +1119,7 @@ void StartEstimator::Settle(Model& m)
 GaussParams EstimateStart(const FitWorkspace& ws)
 {
     StartEstimator estimator;
-    const int count = std::clamp(ws.m_pointCount, 0, kPointLimit);
-    return estimator.Estimate(ws.m_points.data(), count);
+    const FittedSpan span = FittedPoints(ws);
+    return estimator.Estimate(ws.m_points.data() + span.first,
+                              std::clamp(span.count, 0, kPointLimit));
 }

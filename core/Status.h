@@ -25,6 +25,8 @@ enum class StatusCode {
                        // from any optimum (its gradient is not small)
     NoPeak,            // a likelihood fit ended on a curve without a peak inside the data
     BinsWithoutEdges,  // the bin-integrated model needs a histogram of raw samples
+    LeastSquaresOnly,  // a sloped baseline and weights are for least squares at points
+    HeightNotHeld,     // the unbinned fit cannot hold a, which is not its parameter
 };
 
 class Status {

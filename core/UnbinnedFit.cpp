@@ -135,14 +135,16 @@ private:
 
 // The start: m_initParam read as a curve over bins of width `width`, each yield at least
 // 1 % of the n samples so that every λ(xᵢ) > 0.
-UnbinnedParams StartOf(const GaussParams& init, double width, int count, UnbinnedRange range)
+UnbinnedParams StartOf(const GaussParams& init, double width, int count, UnbinnedRange range,
+                       bool backgroundHeld)
 {
     const double s = std::fabs(init[1]);
     const double floor = 0.01 * static_cast<double>(count);
     double sig = init[0] * PeakMassOf(init[2], s, range).Z * s * kSqrtTwoPi / width;
     double back = init[3] * (range.xMax - range.xMin) / width;
     if (!(sig >= floor)) sig = floor;
-    if (!(back >= floor)) back = floor;
+    // A held background is the user's, even where it leaves no likelihood.
+    if (!(back >= floor) && !backgroundHeld) back = floor;
     return {sig, back, init[2], init[1]};
 }
 
@@ -206,19 +208,40 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     }
     if (count > kRawCapacity) return Status::TooMuch(kRawCapacity);
     if (bins > kPointLimit) return Status::TooMuch(kPointLimit);
-    const UnbinnedRange range{ws.m_rawPoints[0].x, ws.m_rawPoints[count - 1].x};
-    if (range.xMax == range.xMin) return Status::Error(StatusCode::SamplesAllEqual);
+    // a is not a parameter of this likelihood (s is), so it cannot be held.
+    if (ws.m_fixed[0]) return Status::Error(StatusCode::HeightNotHeld);
+    const UnbinnedRange whole{ws.m_rawPoints[0].x, ws.m_rawPoints[count - 1].x};
+    if (whole.xMax == whole.xMin) return Status::Error(StatusCode::SamplesAllEqual);
+    // The histogram's bin width, rounded once as counting rounds it, for a and d.
+    const double width = (whole.xMax - whole.xMin) / bins;
 
-    std::vector<double> samples(count);
-    for (int i = 0; i < count; ++i) samples[i] = ws.m_rawPoints[i].x;
-    // Rounded once, as counting rounds it.
-    const double width = (range.xMax - range.xMin) / bins;
+    // The samples of the fit window (all without one), which then spans them alone.
+    std::vector<double> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double x = ws.m_rawPoints[i].x;
+        if (!ws.m_fitWindow || (x >= ws.m_fitRange[0] && x <= ws.m_fitRange[1])) {
+            samples.push_back(x);
+        }
+    }
+    if (samples.size() < 2 || samples.front() == samples.back()) {
+        summary.m_statistics.m_unavailable = StatsUnavailable::TooFewPoints;
+        summary.m_termination = FitTermination::Diverged;
+        return Status::Error(StatusCode::Diverged);
+    }
+    const UnbinnedRange range{samples.front(), samples.back()};
+    const int fitted = static_cast<int>(samples.size());
 
-    UnbinnedParams theta = StartOf(ws.m_initParam, width, count, range);
-    const UnbinnedObjective objective(samples, range);
+    // s, B, c, b: d is held by B, which it fixes; b and c by themselves.
+    const std::array<bool, 4> held{false, ws.m_fixed[3], ws.m_fixed[2], ws.m_fixed[1]};
+    UnbinnedParams theta = StartOf(ws.m_initParam, width, fitted, range, held[1]);
+    const UnbinnedObjective samplesObjective(samples, range);
+    const HeldObjective<4, UnbinnedObjective> objective(samplesObjective, held);
     LikelihoodEnd<4> end = IterateLikelihood<4>(objective, theta, ws.m_iterLimit, ws.m_convPercent,
                                                 progress, UnbinnedProgressText);
-    const GaussParams curve = UnbinnedCurve(theta, width, range);
+    GaussParams curve = UnbinnedCurve(theta, width, range);
+    // A held d stays the value it was given, not its round trip through B.
+    if (held[1]) curve[3] = ws.m_initParam[3];
     ws.m_param = curve;
     for (double v : curve) {
         if (!std::isfinite(v)) end.termination = FitTermination::Diverged;
@@ -238,8 +261,8 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
     FitStatistics& st = summary.m_statistics;
     st = ComputeFitStatistics(ws, curve);
     // The samples enter the objective, not the bins.
-    st.m_pointCount = count;
-    st.m_degreesOfFreedom = count - 4;
+    st.m_pointCount = fitted;
+    st.m_degreesOfFreedom = fitted - FreeCount<4>(held);
     st.m_sumOfSquares.reset();
     st.m_residualVariance.reset();
     st.m_rSquared.reset();
@@ -260,6 +283,7 @@ Status RunUnbinnedFit(FitWorkspace& ws, const FitProgress& progress, FitSummary&
         }
         if (std::isfinite(end.gradient)) st.m_gradient = end.gradient;
         reason = InvertInformation<4>(end.H, covariance);
+        ClearHeld<4>(held, covariance);
     }
     if (!reason) {
         // The Jacobian of a, b, c, d with respect to s, B, c, b.

@@ -1,6 +1,8 @@
 #include "DrawGraph.h"
 
+#include "FitWindow.h"
 #include "GaussFit.h"
+#include "GeneralLeastSquares.h"
 #include "WorkspaceRanges.h"
 
 #include <algorithm>
@@ -18,6 +20,8 @@ constexpr int kCurveSteps = 2000;
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kPointColor{0, 0, 153};
+// Points outside the fit window: the point colour 60 % of the way to white.
+constexpr Rgb kOutsideColor{153, 153, 214};
 constexpr Rgb kCurveColor{255, 0, 0};
 constexpr int kFrameWidth = 5;
 
@@ -85,12 +89,29 @@ void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
         oldBrush = graph.SelectBrush(Brush{kPointColor});
         brushChanged = true;
         const int count = std::min(ws.m_pointCount, kPointLimit);
-        for (int i = 0; i < count; ++i) {
-            const DataPoint& p = ws.m_points[i];
-            if (p.y == 0.0) continue;
-            const int x = MapToLogical(p.x, ws.m_xMin, ws.m_xRange);
-            const int y = MapToLogical(p.y, ws.m_yMin, ws.m_yRange);
-            if (InsidePlottingWindow(x, y)) graph.Ellipse(x - r, y - r, x + r, y + r);
+        auto drawPoints = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                const DataPoint& p = ws.m_points[i];
+                if (p.y == 0.0) continue;
+                const int x = MapToLogical(p.x, ws.m_xMin, ws.m_xRange);
+                const int y = MapToLogical(p.y, ws.m_yMin, ws.m_yRange);
+                if (InsidePlottingWindow(x, y)) graph.Ellipse(x - r, y - r, x + r, y + r);
+            }
+        };
+        if (ws.m_fitWindow) {
+            // The points that are not fitted first, in a lighter colour, under the others.
+            const FittedSpan span = FittedPoints(ws);
+            const int first = std::clamp(span.first, 0, count);
+            const int end = std::clamp(span.first + span.count, first, count);
+            graph.SelectPen(Pen{r, kOutsideColor});
+            graph.SelectBrush(Brush{kOutsideColor});
+            drawPoints(0, first);
+            drawPoints(end, count);
+            graph.SelectPen(Pen{r, kPointColor});
+            graph.SelectBrush(Brush{kPointColor});
+            drawPoints(first, end);
+        } else {
+            drawPoints(0, count);
         }
         graph.SelectPen(framePen);
         graph.SelectBrush(oldBrush);
@@ -105,7 +126,7 @@ void DrawGraph(const FitWorkspace& ws, Canvas& formula, Canvas& graph,
                                  ? ws.m_xMin
                                  : ws.m_xRange / kCurveSteps * static_cast<double>(i) + ws.m_xMin;
             const int X = MapToLogical(x, ws.m_xMin, ws.m_xRange);
-            const int Y = MapToLogical(GaussModel(x, ws.m_param), ws.m_yMin, ws.m_yRange);
+            const int Y = MapToLogical(CurveValue(ws, x), ws.m_yMin, ws.m_yRange);
             if (i == 0 || !InsidePlottingWindow(X, Y)) {
                 graph.MoveTo(X, Y);
             } else {

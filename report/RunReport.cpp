@@ -14,6 +14,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kParamNames[4] = {"a", "b", "c", "d"};
+constexpr const char* kAllNames[5] = {"a", "b", "c", "d", "e"};
 
 // not_available of a likelihood fit whose standard errors are there: ssr,
 // reduced_chi_square and r_squared are least squares' own.
@@ -169,6 +170,45 @@ Json RecordObject(const RunRecord& r)
     }
     j["intervals"] = intervals;
     j["intervals_not_available"] = problems;
+    j["fit_range"] = r.fitRange ? Json::array({Number((*r.fitRange)[0]), Number((*r.fitRange)[1])})
+                                : Json(nullptr);
+    Json fixed = Json::array();
+    for (int k = 0; k < 5; ++k) {
+        if (r.fixed[k]) fixed.push_back(kAllNames[k]);
+    }
+    j["fixed"] = fixed;
+    j["baseline"] = r.linearBaseline ? "linear" : "constant";
+    const SlopeSummary* e = r.slope ? &*r.slope : nullptr;
+    j["baseline_centre"] = e != nullptr ? Number(e->centre) : Json(nullptr);
+    j["start_e"] = e != nullptr ? Number(e->start) : Json(nullptr);
+    j["e"] = e != nullptr ? Number(e->value) : Json(nullptr);
+    j["e_error"] = e != nullptr && !r.fixed[4] ? Number(e->error) : Json(nullptr);
+    j["chi_square"] = Number(r.chiSquare);
+    j["chi_square_p"] = Number(r.chiSquareProbability);
+    Json eCovariance = nullptr, eCorrelation = nullptr;
+    if (e != nullptr && e->hasCovariance) {
+        eCovariance = Json::array();
+        eCorrelation = Json::array();
+        for (int k = 0; k < 5; ++k) {
+            const bool none = r.fixed[k] || r.fixed[4];
+            eCovariance.push_back(none ? Json(nullptr) : Number(e->covariance[k]));
+            eCorrelation.push_back(none ? Json(nullptr) : Number(e->correlation[k]));
+        }
+    }
+    j["e_covariance"] = eCovariance;
+    j["e_correlation"] = eCorrelation;
+    // A parameter held has no error, covariance or correlation.
+    for (int k = 0; k < 4; ++k) {
+        if (!r.fixed[k]) continue;
+        if (j["standard_errors"].is_object()) j["standard_errors"][kParamNames[k]] = nullptr;
+        for (const char* matrix : {"covariance", "correlation"}) {
+            if (!j[matrix].is_array()) continue;
+            for (int other = 0; other < 4; ++other) {
+                j[matrix][k][other] = nullptr;
+                j[matrix][other][k] = nullptr;
+            }
+        }
+    }
     return j;
 }
 
@@ -285,7 +325,24 @@ void ForEachColumn(const Json& j, Visit visit)
 {
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "correlation" || key == "covariance") continue;
+        if (key == "correlation" || key == "covariance" || key == "e_covariance" ||
+            key == "e_correlation") {
+            continue;
+        }
+        if (key == "fit_range") {
+            const Json& range = it.value();
+            visit("fit_range_lower", range.is_null() ? Json(nullptr) : range[0]);
+            visit("fit_range_upper", range.is_null() ? Json(nullptr) : range[1]);
+            continue;
+        }
+        if (key == "fixed") {
+            std::string names;
+            for (const Json& name : it.value()) {
+                names += (names.empty() ? "" : ",") + name.get<std::string>();
+            }
+            visit(key, Json(names));
+            continue;
+        }
         if (key == "intervals" || key == "intervals_not_available") {
             const bool bounds = key == "intervals";
             for (int q = 0; q < kIntervalQuantityCount; ++q) {
@@ -320,6 +377,13 @@ void ForEachColumn(const Json& j, Visit visit)
                 visit(std::string(matrix) + "_" + kParamNames[row] + "_" + kParamNames[column],
                       m.is_null() ? Json(nullptr) : m[row][column]);
             }
+        }
+    }
+    for (const char* row : {"e_covariance", "e_correlation"}) {
+        const Json& values = j[row];
+        for (int k = 0; k < 5; ++k) {
+            visit(std::string(row) + "_" + kAllNames[k],
+                  values.is_null() ? Json(nullptr) : values[k]);
         }
     }
 }
@@ -368,6 +432,9 @@ void RecordFit(RunRecord& record, const FitSummary& summary)
     record.iterations = summary.m_iterations;
     record.evaluations = summary.m_evaluations;
     record.termination = summary.m_termination;
+    record.fitRange = summary.m_fitRange;
+    record.fixed = summary.m_fixed;
+    record.linearBaseline = summary.m_linearBaseline;
     if (!summary.m_termination) {
         // Data the method cannot fit: nothing was fitted.
         record.parameters.reset();
@@ -389,6 +456,9 @@ void RecordFit(RunRecord& record, const FitSummary& summary)
     record.pointsLeftOut = summary.m_pointsLeftOut;
     record.aic = summary.m_aic;
     record.bic = summary.m_bic;
+    record.slope = summary.m_slope;
+    record.chiSquare = summary.m_chiSquare;
+    record.chiSquareProbability = summary.m_chiSquareProbability;
 }
 
 const char* OutcomeKey(RunOutcome outcome)

@@ -20,9 +20,18 @@
 // ("point" or "integral"; null for unbinned and for a refused file), intervals (with
 // --intervals: for each of a, b, c, d, and for unbinned signal, background and
 // fraction, [lower, upper] with null for a bound that does not exist) and
-// intervals_not_available (why a bound is null, by quantity; null when none is).
+// intervals_not_available (why a bound is null, by quantity; null when none is),
+// fit_range ([lower, upper] of the fit window; null without one), fixed (the names of the
+// parameters held, in the order a, b, c, d, e; their standard errors, covariances and
+// correlations are null), baseline ("constant" or "linear"), baseline_centre (m of
+// d + e·(x − m)), start_e, e and e_error (null for a constant baseline), chi_square and
+// chi_square_p (a weighted fit's χ² and the probability of one at least as large; null
+// without weights), e_covariance and e_correlation (e's with a, b, c, d, e; null for a
+// constant baseline).
 // In TSV the intervals are the columns a_lower, a_upper, …, fraction_upper and
-// a_interval_problem, …, before the matrices.
+// a_interval_problem, …, before the matrices; fit_range the columns fit_range_lower and
+// fit_range_upper; fixed one column of the names joined by commas; e_covariance_a …
+// e_covariance_e and e_correlation_a … e_correlation_e come after the matrices.
 // Parameter objects are keyed "a", "b", "c", "d"; the correlation and the covariance are
 // 4 × 4 arrays in that order. A value that does not exist (no bins for pairs, no
 // standard errors when not available, a number that is not finite) is null in JSON and
@@ -85,6 +94,14 @@ struct RunRecord {
     std::optional<bool> saved;
     std::optional<bool> plotted;
     std::string outputMessage;
+    // The fit window, the parameters held (a, b, c, d, e), the sloped baseline and the
+    // weights' χ², as FitSummary has them.
+    std::optional<std::array<double, 2>> fitRange;
+    std::array<bool, 5> fixed{};
+    bool linearBaseline = false;
+    std::optional<SlopeSummary> slope;
+    std::optional<double> chiSquare;
+    std::optional<double> chiSquareProbability;
 };
 
 // The outcome a fit's status stands for: Stalled and NoPeak are failures to converge,

@@ -275,6 +275,7 @@ void CKurvalinDlg::OnPaint()
 void CKurvalinDlg::OnCalc()
 {
     UpdateData(true);
+    if (m_ws.m_fitWindow) TakeFitRange();
     // The handler holds the user-interface thread for the whole fit, so the box would
     // show only the last text. Whenever a frame of the screen has passed since it was
     // last shown, the newest text goes into the box and is painted at once; the texts
@@ -401,6 +402,22 @@ void CKurvalinDlg::OnEstimateStart()
     m_lastEstimate = m_ws.m_initParam;
 }
 
+void CKurvalinDlg::TakeFitRange()
+{
+    m_ws.m_fitRange = {std::min(m_ws.m_axisXMin, m_ws.m_axisXMax),
+                       std::max(m_ws.m_axisXMin, m_ws.m_axisXMax)};
+}
+
+void CKurvalinDlg::OnFitWindow()
+{
+    // The fields are read as the calculation reads them; one that is not taken keeps the
+    // window as it was.
+    if (!m_ws.m_fitWindow && !UpdateData(true)) return;
+    m_ws.m_fitWindow = !m_ws.m_fitWindow;
+    if (m_ws.m_fitWindow) TakeFitRange();
+    OnPaint();
+}
+
 void CKurvalinDlg::OnFitDetails()
 {
     if (!m_lastFit) return;
@@ -430,12 +447,15 @@ std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
         const char* shortcut;
         void (CKurvalinDlg::*handler)();
         bool enabled;
+        std::optional<bool> checked = std::nullopt;  // a toggle's state
     };
     const MenuItem items[] = {
         {kCloseMenuText, nullptr, &CKurvalinDlg::OnCancel, true},
         {nullptr, nullptr, nullptr, true},
         {kEstimateMenuText, kEstimateShortcut, &CKurvalinDlg::OnEstimateStart,
          m_calc.IsWindowEnabled()},
+        {kFitWindowMenuText, nullptr, &CKurvalinDlg::OnFitWindow, m_calc.IsWindowEnabled(),
+         m_ws.m_fitWindow},
         {kDetailsMenuText, kDetailsShortcut, &CKurvalinDlg::OnFitDetails, m_lastFit.has_value()},
         {kIntervalsMenuText, nullptr, &CKurvalinDlg::OnComputeIntervals, m_lastFit.has_value()},
         {nullptr, nullptr, nullptr, true},
@@ -453,6 +473,10 @@ std::unique_ptr<QMenu> CKurvalinDlg::BuildSystemMenu()
         const auto handler = item.handler;
         QAction* action = menu->addAction(text, this, [this, handler] { (this->*handler)(); });
         action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(*item.checked);
+        }
     }
     const QString text = QString::fromUtf8(kVersionMenuText);
     if (!text.isEmpty()) {

@@ -52,6 +52,8 @@ public:
     // The profile-likelihood intervals of the last successful fit, on the data it was made
     // on, and then its details with them.
     void OnComputeIntervals();
+    // The context menu's toggle: only the points between the X axis fields are fitted.
+    void OnFitWindow();
     // Graph pictures, from the menu: the graph as it stands saved as SVG or PNG, or put
     // on the clipboard as an image.
     void OnSaveGraph();
@@ -98,6 +100,8 @@ private:
     // The record of a fit, from its summary and the workspace it was made on.
     RunRecord FitRecord(const FitSummary& summary, const FitWorkspace& data) const;
     void OpenStartFile();
+    // The fit window from the X axis fields as read, lower bound first.
+    void TakeFitRange();
 
     FitWorkspace m_ws;
 

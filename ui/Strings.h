@@ -75,3 +75,4 @@ constexpr const char* kEstimateShortcut = "Ctrl+G";
 constexpr const char* kDetailsMenuText = "フィットの詳細(&D)...";
 constexpr const char* kDetailsShortcut = "Ctrl+D";
 constexpr const char* kIntervalsMenuText = "信頼区間を計算(&I)";
+constexpr const char* kFitWindowMenuText = "表示範囲だけをフィット(&W)";

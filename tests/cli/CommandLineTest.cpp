@@ -105,7 +105,55 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--out", "r.txt", "a.txt"},
                   false,
                   "あいまいなオプションです: --out"},
-        ParseCase{"HelpEndsParsing", {"-h", "--frobnicate"}, true, ""}),
+        ParseCase{"HelpEndsParsing", {"-h", "--frobnicate"}, true, ""},
+        ParseCase{"FitRangeBackwards",
+                  {"--fit-range", "3,1", "a.txt"},
+                  false,
+                  "--fit-range は 2 つの数値 下限,上限 (下限 ≤ 上限) です: 3,1"},
+        ParseCase{"FitRangeOneNumber",
+                  {"--fit-range=1", "a.txt"},
+                  false,
+                  "--fit-range は 2 つの数値 下限,上限 (下限 ≤ 上限) です: 1"},
+        ParseCase{"FixUnknownName",
+                  {"--fix", "a,f", "a.txt"},
+                  false,
+                  "--fix の変数は a, b, c, d, e です: a,f"},
+        ParseCase{"FixTwice",
+                  {"--fix", "d=1,d", "a.txt"},
+                  false,
+                  "--fix に同じ変数が 2 回あります: d=1,d"},
+        ParseCase{
+            "FixValueNotANumber", {"--fix", "b=x", "a.txt"}, false, "--fix の値は数値です: b=x"},
+        ParseCase{"FixEmpty", {"--fix=", "a.txt"}, false, "--fix の変数は a, b, c, d, e です: "},
+        ParseCase{"SlopeWithoutLinearBaseline",
+                  {"--fix", "e", "a.txt"},
+                  false,
+                  "e (--fix e、--init の 5 つ目の値) は --baseline linear のときだけです"},
+        ParseCase{"FifthStartWithoutLinearBaseline",
+                  {"-i", "1,2,3,4,5", "a.txt"},
+                  false,
+                  "e (--fix e、--init の 5 つ目の値) は --baseline linear のときだけです"},
+        ParseCase{"LinearBaselineWithPoisson",
+                  {"--baseline", "linear", "--method", "poisson", "a.txt"},
+                  false,
+                  "--baseline linear は --method ls で --bin-model point のときだけです"},
+        ParseCase{"LinearBaselineIntegral",
+                  {"--baseline=linear", "--bin-model=integral", "a.txt"},
+                  false,
+                  "--baseline linear は --method ls で --bin-model point のときだけです"},
+        ParseCase{
+            "UnbinnedHeldHeight",
+            {"--method", "unbinned", "--fix", "a", "a.txt"},
+            false,
+            "--method unbinned では a を固定できません (フィットする変数はピークの数 s です)"},
+        ParseCase{"BaselineUnknown",
+                  {"--baseline", "sloped", "a.txt"},
+                  false,
+                  "--baseline は constant か linear です: sloped"},
+        ParseCase{"FiAbbreviationIsAmbiguous",
+                  {"--fi", "x", "a.txt"},
+                  false,
+                  "あいまいなオプションです: --fi"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(CommandLine, ValuesLandInTheirFields)
@@ -129,6 +177,34 @@ TEST(CommandLine, ValuesLandInTheirFields)
     EXPECT_EQ(options.plotHeight, 40);
     EXPECT_EQ(options.dataPaths, std::vector<std::string>{"-"});
     EXPECT_FALSE(options.IsBatch());
+}
+
+TEST(CommandLine, FitOptionsLandInTheirFields)
+{
+    FitOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--fit-range=-1.5,2e1", "--fix", "b,d=-0.25,e=3", "--baseline",
+                                  "linear", "-i", "1,2,3,4,5", "a.txt"},
+                                 options, error))
+        << error;
+    EXPECT_TRUE(options.fitWindow);
+    EXPECT_EQ(options.fitRange, (std::array<double, 2>{-1.5, 20.0}));
+    EXPECT_EQ(options.fixed, (std::array<bool, 5>{false, true, false, true, true}));
+    EXPECT_FALSE(options.fixedValues[1]);
+    EXPECT_EQ(options.fixedValues[3], -0.25);
+    EXPECT_EQ(options.fixedValues[4], 3.0);
+    EXPECT_TRUE(options.linearBaseline);
+    EXPECT_EQ(options.initParam, (std::array<double, 4>{1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ(options.initSlope, 5.0);
+
+    // A window of one x, and a later --init of four values that drops the fifth.
+    FitOptions one;
+    ASSERT_TRUE(ParseCommandLine(
+        {"--fit-range", "2,2", "-i", "1,2,3,4,5", "--baseline=linear", "-i", "1,1,0,0", "a.txt"},
+        one, error))
+        << error;
+    EXPECT_EQ(one.fitRange, (std::array<double, 2>{2.0, 2.0}));
+    EXPECT_EQ(one.initSlope, 0.0);
 }
 
 TEST(CommandLine, BatchOptionsLandInTheirFields)

@@ -94,6 +94,93 @@ TEST(KurvalinFit, PrintsEveryProgressTextAndSavesTheResult)
     EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), expected.resultFile);
 }
 
+// The text with each `name` put in for `placeholder`.
+std::string WithPath(std::string text, const std::string& path,
+                     const std::string& placeholder = "DATA")
+{
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), path);
+        at += path.size();
+    }
+    return text;
+}
+
+// A fit window gives what the file of the window's lines alone gives: the progress
+// texts, the result file and the report, but for the report's name of the file and its
+// window.
+TEST(KurvalinFit, FitRangeFitsAsTheFileOfItsPointsAlone)
+{
+    TempDir dir;
+    const std::string whole = PeakPairs();
+    std::string inside;
+    int line = 0;
+    for (std::string::size_type at = 0; at < whole.size(); ++line) {
+        const std::string::size_type end = whole.find('\n', at) + 1;
+        if (line >= 20 && line <= 70) inside += whole.substr(at, end - at);
+        at = end;
+    }
+    const std::string wholeFile = dir.Write("whole.txt", whole);
+    const std::string insideFile = dir.Write("inside.txt", inside);
+    const std::vector<std::string> common{"-l",         "pairs",           "-i",
+                                          "40,1,4.2,3", "--report-format", "tsv"};
+    std::vector<std::string> a = common, b = common;
+    // The window's bounds are the x of lines 20 and 70, 2 and 7.
+    a.insert(a.end(), {"--fit-range", "2,7", "-o", dir.File("a.txt"), "--report", dir.File("a.tsv"),
+                       wholeFile});
+    b.insert(b.end(), {"-o", dir.File("b.txt"), "--report", dir.File("b.tsv"), insideFile});
+    const ToolRun ra = RunFitTool(dir, a), rb = RunFitTool(dir, b);
+    ASSERT_EQ(ra.exitCode, 0) << ra.err;
+    ASSERT_EQ(rb.exitCode, 0) << rb.err;
+    EXPECT_EQ(ra.out, rb.out);
+    EXPECT_EQ(ReadWholeFile(dir.File("a.txt")), ReadWholeFile(dir.File("b.txt")));
+    std::string ta = ReadWholeFile(dir.File("a.tsv")), tb = ReadWholeFile(dir.File("b.tsv"));
+    EXPECT_NE(ta.find("\t2\t7\t"), std::string::npos) << ta;  // fit_range_lower, _upper
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        const std::string::size_type at = text.find(from);
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    EXPECT_EQ(replace(replace(ta, wholeFile, "FILE"), "\t2\t7\t", "\t\t\t"),
+              replace(tb, insideFile, "FILE"));
+}
+
+// A sloped baseline and a held parameter through the tool: the result file's formula and
+// e line, the report's keys.
+TEST(KurvalinFit, SlopedBaselineAndHeldParametersReachTheOutputs)
+{
+    TempDir dir;
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 100; ++i) {
+        const double x = 0.1 * i;
+        const double y = 50.0 * std::exp(-(x - 4.0) * (x - 4.0) / (2 * 0.64)) + 5.0 +
+                         0.5 * (x - 4.95) + 0.01 * ((i * 7) % 5 - 2);
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", x, y);
+        text += line;
+    }
+    const std::string data = dir.Write("slope.txt", text);
+    const ToolRun run = RunFitTool(
+        dir, {"-l", "pairs", "-i", "auto", "--baseline", "linear", "--fix", "b=0.8", "-q", "-o",
+              dir.File("r.txt"), "--report", dir.File("r.json"), data});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nb=8.000000e-001\t0.000000e+000\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ne="), std::string::npos) << run.out;
+    const std::string result = ReadWholeFile(dir.File("r.txt"));
+    EXPECT_EQ(result.rfind("a*exp(-(x-c)*(x-c)/2/b/b)+d+e*(x-m)\r\na\tb\tc\td\r\n", 0), 0u);
+    EXPECT_NE(result.find("\r\ne\t5.0"), std::string::npos) << result.substr(0, 200);
+    EXPECT_NE(result.find("\tm\t4.950000e+000\r\ndata_x"), std::string::npos)
+        << result.substr(0, 200);
+    const std::string report = ReadWholeFile(dir.File("r.json"));
+    EXPECT_NE(report.find("\"fixed\": [\"b\"]"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"baseline\": \"linear\""), std::string::npos);
+    EXPECT_NE(report.find("\"baseline_centre\": 4.95"), std::string::npos);
+    EXPECT_NE(report.find("\"dof\": 96"), std::string::npos);  // 100 points; a, c, d, e free
+    EXPECT_NE(report.find("\"e_error\": "), std::string::npos) << report;
+    EXPECT_EQ(report.find("\"e_error\": null"), std::string::npos) << report;
+    // A held parameter has no standard error.
+    EXPECT_NE(report.find("\"b\": null"), std::string::npos) << report;
+}
+
 TEST(KurvalinFit, LimitReachedWritesNoResultFile)
 {
     TempDir dir;
@@ -162,18 +249,6 @@ FailureCase FileError(const char* name, std::vector<std::string> args, const std
     return {name, std::move(args), "kurvalin-fit: " + message + "\n", false};
 }
 
-// The text with each `name` put in for `placeholder`.
-std::string WithPath(std::string text, const std::string& path,
-                     const std::string& placeholder = "DATA")
-{
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at)) {
-        text.replace(at, placeholder.size(), path);
-        at += path.size();
-    }
-    return text;
-}
-
 class KurvalinFitFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(KurvalinFitFailure, ExitsWithTwoAndPrintsNothingOnStandardOutput)
@@ -210,13 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageError("BinsCheckedForPairs", {"-l", "pairs", "-n", "5", "DATA"},
                    "--bins は 20 から 2000 までの整数です: 5"),
         UsageError("ThreeInitialValues", {"-i", "1,2,3", "DATA"},
-                   "--init は 4 つの数値 A,B,C,D か auto です: 1,2,3"),
+                   "--init は 4 つの数値 A,B,C,D (傾いたベースラインでは 5 つ A,B,C,D,E) か auto "
+                   "です: 1,2,3"),
+        UsageError("SixInitialValues", {"-i", "1,2,3,4,5,6", "DATA"},
+                   "--init は 4 つの数値 A,B,C,D (傾いたベースラインでは 5 つ A,B,C,D,E) か auto "
+                   "です: 1,2,3,4,5,6"),
         UsageError("FiveInitialValues", {"-i", "1,2,3,4,5", "DATA"},
-                   "--init は 4 つの数値 A,B,C,D か auto です: 1,2,3,4,5"),
+                   "e (--fix e、--init の 5 つ目の値) は --baseline linear のときだけです"),
         UsageError("InitialValueNotANumber", {"-i", "1,2,x,4", "DATA"},
-                   "--init は 4 つの数値 A,B,C,D か auto です: 1,2,x,4"),
+                   "--init は 4 つの数値 A,B,C,D (傾いたベースラインでは 5 つ A,B,C,D,E) か auto "
+                   "です: 1,2,x,4"),
         UsageError("InitialValueTooLarge", {"-i", "1,1e999,3,4", "DATA"},
-                   "--init は 4 つの数値 A,B,C,D か auto です: 1,1e999,3,4"),
+                   "--init は 4 つの数値 A,B,C,D (傾いたベースラインでは 5 つ A,B,C,D,E) か auto "
+                   "です: 1,1e999,3,4"),
         UsageError("LimitNotAnInteger", {"-m", "1.5", "DATA"}, "--limit は整数です: 1.5"),
         UsageError("UnknownBinModel", {"--bin-model", "centre", "DATA"},
                    "--bin-model は point か integral です: centre"),

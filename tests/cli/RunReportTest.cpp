@@ -57,7 +57,18 @@ const char* const kKeys[] = {"file",
                              "background_error",
                              "bin_model",
                              "intervals",
-                             "intervals_not_available"};
+                             "intervals_not_available",
+                             "fit_range",
+                             "fixed",
+                             "baseline",
+                             "baseline_centre",
+                             "start_e",
+                             "e",
+                             "e_error",
+                             "chi_square",
+                             "chi_square_p",
+                             "e_covariance",
+                             "e_correlation"};
 
 // A fitted record of the given points, made as the window and kurvalin-fit make theirs.
 RunRecord FittedRecord(const std::vector<DataPoint>& points, GaussParams start)
@@ -235,7 +246,7 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     const std::vector<std::string> header = Fields(ReportTsvHeader());
     const std::vector<std::string> row = Fields(ReportTsvRow(record));
     ASSERT_EQ(header.size(), row.size());
-    ASSERT_EQ(header.size(), 69u + 32u);
+    ASSERT_EQ(header.size(), 69u + 10u + 32u + 10u);
     EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 48),
               (std::vector<std::string>{"file",
                                         "layout",
@@ -294,7 +305,12 @@ TEST(RunReport, TsvRowMatchesItsHeader)
     }
     for (const char* q : quantities) intervals.push_back(std::string(q) + "_interval_problem");
     EXPECT_EQ(std::vector<std::string>(header.begin() + 48, header.begin() + 69), intervals);
-    // Then the two matrices, an entry a column, row by row.
+    // The window, the parameters held, the baseline and the weights' χ².
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 69, header.begin() + 79),
+              (std::vector<std::string>{"fit_range_lower", "fit_range_upper", "fixed", "baseline",
+                                        "baseline_centre", "start_e", "e", "e_error", "chi_square",
+                                        "chi_square_p"}));
+    // Then the two matrices, an entry a column, row by row, and e's two rows.
     std::vector<std::string> matrices;
     for (const char* matrix : {"covariance", "correlation"}) {
         for (const char* row : {"a", "b", "c", "d"}) {
@@ -303,7 +319,12 @@ TEST(RunReport, TsvRowMatchesItsHeader)
             }
         }
     }
-    EXPECT_EQ(std::vector<std::string>(header.begin() + 69, header.end()), matrices);
+    for (const char* matrix : {"e_covariance", "e_correlation"}) {
+        for (const char* column : {"a", "b", "c", "d", "e"}) {
+            matrices.push_back(std::string(matrix) + "_" + column);
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 79, header.end()), matrices);
     auto column = [&](const std::string& name) {
         return row[std::find(header.begin(), header.end(), name) - header.begin()];
     };

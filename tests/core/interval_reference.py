@@ -13,9 +13,15 @@ Cases (tests/data/methods/ and examples/):
                           a and the fraction in coordinates of their own, d from B
 p = erf(1/sqrt(2)), one standard error's probability.
 
+Least squares' profile points are minimised by SciPy's least_squares (Levenberg-Marquardt
+with the analytic Jacobian), the likelihoods' by Nelder-Mead, which takes the likelihood
+cases some 25 minutes of one core: the ctest recomputes pairs_ls alone.
+
 Usage:
   interval_reference.py --pin SOURCE_DIR VALUES     writes the bounds
   interval_reference.py --check SOURCE_DIR VALUES   recomputes them and compares
+  [--cases NAME,...]                                only these cases (--pin keeps the
+                                                    others' lines)
                                                     (relative 1e-6 of the larger of the
                                                     bound and the interval's width)
 Values: "case quantity lower upper".
@@ -26,7 +32,7 @@ import os
 import sys
 
 import numpy as np
-from scipy.optimize import brentq, minimize
+from scipy.optimize import brentq, least_squares, minimize
 from scipy.stats import f as f_distribution
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -52,25 +58,30 @@ def nelder_mead(fun, start):
 
 
 class Profiler:
-    """The profile of fun(theta) along psi, theta = to_native(psi, eta)."""
+    """The profile of fun(theta) along psi, theta = to_native(psi, eta); each point
+    minimised by `minimise(objective of eta, start)` (Nelder-Mead unless given)."""
 
-    def __init__(self, fun, to_native, eta_hat):
+    def __init__(self, fun, to_native, eta_hat, minimise=None):
         self.fun, self.to_native = fun, to_native
         self.points = []
         self.eta_hat = list(eta_hat)
+        self.minimise = minimise
 
     def __call__(self, psi):
         start = self.eta_hat
         if self.points:
             start = min(self.points, key=lambda p: abs(p[0] - psi))[1]
-        eta, value = nelder_mead(lambda e: self.fun(self.to_native(psi, e)), start)
+        if self.minimise is not None:
+            eta, value = self.minimise(psi, start)
+        else:
+            eta, value = nelder_mead(lambda e: self.fun(self.to_native(psi, e)), start)
         self.points.append((psi, eta))
         return value
 
 
-def bounds(fun, to_native, psi_hat, eta_hat, error, rise):
+def bounds(fun, to_native, psi_hat, eta_hat, error, rise, minimise=None):
     minimum = fun(to_native(psi_hat, eta_hat))
-    profile = Profiler(fun, to_native, eta_hat)
+    profile = Profiler(fun, to_native, eta_hat, minimise)
     out = []
     for side in (-1, 1):
         inside, outside = psi_hat, None
@@ -109,18 +120,50 @@ def case_bounds(source, name):
         pts = [(x, y) for x, y in zip(numbers[0::2], numbers[1::2]) if y != 0]
         xs, ys = np.array([p[0] for p in pts]), np.array([p[1] for p in pts])
 
-        def fun(p):
+        def residuals(p):
             a, b, c, d = p
-            if b == 0:
+            return a * np.exp(-(xs - c) ** 2 / (2 * b * b)) + d - ys
+
+        def jacobian(p):
+            a, b, c, d = p
+            E = np.exp(-(xs - c) ** 2 / (2 * b * b))
+            return np.stack([E, a * E * (xs - c) ** 2 / b ** 3, a * E * (xs - c) / b ** 2,
+                             np.ones_like(xs)], axis=1)
+
+        def fun(p):
+            if p[1] == 0:
                 return float("inf")
-            return 0.5 * float(np.sum((a * np.exp(-(xs - c) ** 2 / (2 * b * b)) + d - ys) ** 2))
-        theta, minimum = nelder_mead(fun, [40.0, 1.0, 4.0, 5.0])
+            return 0.5 * float(np.sum(residuals(p) ** 2))
+
+        def squares(start, free):
+            """Least squares over the parameters `free`, the others at start's values;
+            Levenberg-Marquardt with the analytic Jacobian, tolerances 1e-15."""
+            def full(v):
+                p = list(start)
+                for k, vk in zip(free, v):
+                    p[k] = vk
+                return p
+            r = least_squares(lambda v: residuals(full(v)),
+                              [start[k] for k in free],
+                              jac=lambda v: jacobian(full(v))[:, free], method="lm",
+                              xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=100000)
+            return full(list(r.x))
+        theta = squares([40.0, 1.0, 4.0, 5.0], [0, 1, 2, 3])
+        minimum = fun(theta)
         n = len(pts)
         rise = minimum * f_distribution.ppf(P, 1, n - 4) / (n - 4)
-        cov = mr.hessian(lambda v: fun([float(t) for t in v]), theta) ** -1
+        # The steps of the bracketing: the standard errors s^2 (J^T J)^-1.
+        J = jacobian(theta)
+        cov = np.linalg.inv(J.T @ J) * (2 * minimum / (n - 4))
         for k, key in enumerate("abcd"):
             error = float(math.sqrt(cov[k, k]))
-            out[key] = bounds(fun, native(k), theta[k], others(theta, k), error, rise)
+            rest = [j for j in range(4) if j != k]
+
+            def minimise(psi, eta, k=k, rest=rest):
+                p = native(k)(psi, eta)
+                p = squares(p, rest)
+                return others(p, k), fun(p)
+            out[key] = bounds(fun, native(k), theta[k], others(theta, k), error, rise, minimise)
         return out
     data = os.path.join(source, "tests", "data", "methods")
     if name in ("counts_poisson", "peak300_poisson_50"):
@@ -190,9 +233,9 @@ def case_bounds(source, name):
 CASES = ["pairs_ls", "counts_poisson", "peak300_poisson_50", "peak300_unbinned_50"]
 
 
-def all_lines(source):
+def all_lines(source, cases=None):
     lines = []
-    for name in CASES:
+    for name in cases or CASES:
         for key, (lower, upper) in case_bounds(source, name).items():
             lines.append(f"{name} {key} {lower!r} {upper!r}")
     return lines
@@ -203,12 +246,24 @@ def main():
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--pin", nargs=2, metavar=("SOURCE_DIR", "VALUES"))
     group.add_argument("--check", nargs=2, metavar=("SOURCE_DIR", "VALUES"))
+    parser.add_argument("--cases", help="only these cases, comma-separated; --pin then "
+                                        "replaces their lines and keeps the others")
     args = parser.parse_args()
+    cases = args.cases.split(",") if args.cases else None
     if args.pin:
         source, values = args.pin
+        kept = []
+        if cases and os.path.exists(values):
+            with open(values) as f:
+                kept = [line.rstrip("\n") for line in f
+                        if not line.startswith("#") and line.strip() and
+                        line.split()[0] not in cases]
+        lines = kept + all_lines(source, cases)
+        order = {name: i for i, name in enumerate(CASES)}
+        lines.sort(key=lambda line: order[line.split()[0]])
         with open(values, "w") as f:
             f.write("# case quantity lower upper: written by interval_reference.py --pin\n")
-            f.writelines(line + "\n" for line in all_lines(source))
+            f.writelines(line + "\n" for line in lines)
         return 0
     source, values = args.check
     pinned = {}
@@ -219,7 +274,7 @@ def main():
             case, key, lower, upper = line.split()
             pinned[(case, key)] = (float(lower), float(upper))
     ok = True
-    for line in all_lines(source):
+    for line in all_lines(source, cases):
         case, key, lower, upper = line.split()
         want = pinned.get((case, key))
         got = (float(lower), float(upper))

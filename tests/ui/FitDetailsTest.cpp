@@ -1,6 +1,8 @@
 // The start from the data and the details of a fit, as a user reaches them: from the
 // window's context menu and its keys, through the scripted shell.
 #include "FitDetailsDlg.h"
+#include "FitWindow.h"
+#include "GaussFit.h"
 #include "KurvalinDlg.h"
 
 #include "Messages.h"
@@ -256,6 +258,51 @@ TEST_F(FitDetailsTest, IntervalsFromTheMenuAreComputedOnceAndShown)
             EXPECT_NEAR(upper - ws.m_param[k], se, 0.2 * se) << k;
         }
     }
+}
+
+// The fit window from the menu: a toggle that takes the X axis fields as they are typed,
+// fits only the points between them and reads them again at every calculation.
+TEST_F(FitDetailsTest, FitWindowTakesTheAxisFields)
+{
+    std::unique_ptr<QMenu> menu = dlg->BuildSystemMenu();
+    EXPECT_FALSE(MenuItem(*menu, kFitWindowMenuText)->isEnabled());
+    OpenPairs();
+    auto type = [&](int id, const char* text) {
+        qobject_cast<QLineEdit*>(dlg->GetDlgItem(id))->setText(text);
+    };
+    type(IDC_X_MAX, "7");
+    type(IDC_X_MIN, "2");
+    menu = dlg->BuildSystemMenu();
+    QAction* toggle = MenuItem(*menu, kFitWindowMenuText);
+    ASSERT_TRUE(toggle->isEnabled() && toggle->isCheckable());
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(dlg->workspace().m_fitWindow);
+    EXPECT_EQ(dlg->workspace().m_fitRange, (std::array<double, 2>{2.0, 7.0}));
+    EXPECT_TRUE(MenuItem(*dlg->BuildSystemMenu(), kFitWindowMenuText)->isChecked());
+
+    // Typed again, backwards: the next calculation takes them, lower bound first.
+    type(IDC_X_MIN, "8");
+    type(IDC_X_MAX, "3");
+    type(IDC_INIT_A, "40");
+    type(IDC_INIT_C, "4");
+    type(IDC_INIT_D, "5");
+    Click(*dlg, IDC_CALC);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(dlg->workspace().m_fitRange, (std::array<double, 2>{3.0, 8.0}));
+    ASSERT_EQ(dlg->workspace().m_fitDone, 1);
+    const FittedSpan span = FittedPoints(dlg->workspace());
+    EXPECT_EQ(span.count, 51);  // x = 3.0 … 8.0 of the pairs 0.0, 0.1, …
+    // The same fit as of the window's points alone.
+    auto part = std::make_unique<FitWorkspace>();
+    part->m_pointCount = span.count;
+    std::copy_n(dlg->workspace().m_points.begin() + span.first, span.count, part->m_points.begin());
+    part->m_initParam = dlg->workspace().m_initParam;
+    ASSERT_TRUE(RunFit(*part, nullptr).ok());
+    EXPECT_EQ(part->m_param, dlg->workspace().m_param);
+
+    MenuItem(*dlg->BuildSystemMenu(), kFitWindowMenuText)->trigger();
+    EXPECT_FALSE(dlg->workspace().m_fitWindow);
 }
 
 // What the accessibility bus gets of a control: its name and its description.

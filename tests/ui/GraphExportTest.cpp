@@ -112,9 +112,9 @@ TEST_F(GraphExportTest, MenuHasTheGraphItemsBeforeTheVersionEntry)
     QStringList texts;
     for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(texts, (QStringList{"閉じる(&C)", "-", "初期値をデータから推定(&G)\tCtrl+G",
-                                  "フィットの詳細(&D)...\tCtrl+D", "信頼区間を計算(&I)", "-",
-                                  "グラフを保存(&E)...", "グラフをコピー(&Y)", "-",
-                                  "Kurvalin のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
+                                  "表示範囲だけをフィット(&W)", "フィットの詳細(&D)...\tCtrl+D",
+                                  "信頼区間を計算(&I)", "-", "グラフを保存(&E)...",
+                                  "グラフをコピー(&Y)", "-", "Kurvalin のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
 }
 
 // The PNG holds exactly the pixels the window shows in its graph area.
