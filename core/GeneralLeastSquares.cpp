@@ -314,7 +314,8 @@ Status RunGeneralLeastSquares(FitWorkspace& ws, const FitProgress& progress, Fit
         for (int k = 0; k < K; ++k) {
             if (percent[k] >= ws.m_convPercent) converged = false;
         }
-        if (progress) progress(ProgressLines(n + 1, limit, kNames, q.data(), percent.data(), shown));
+        if (progress)
+            progress(ProgressLines(n + 1, limit, kNames, q.data(), percent.data(), shown));
         ++n;
     }
 

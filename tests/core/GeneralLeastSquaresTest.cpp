@@ -4,6 +4,7 @@
 // The parameters and errors are held against general_reference.py (SciPy's least_squares
 // polished in mpmath, the errors from J^T W J inverted in mpmath), pinned in
 // general_reference_values.txt for the data of tests/data/general.
+#include "CountHistogram.h"
 #include "FitMethod.h"
 #include "FitWindow.h"
 #include "GeneralLeastSquares.h"
@@ -97,7 +98,8 @@ TEST_P(GeneralReference, MatchesTheIndependentFit)
     const std::map<std::string, double> want = Reference(c.name);
     ASSERT_FALSE(want.empty()) << c.name;
     const FitStatistics& st = summary.m_statistics;
-    ASSERT_TRUE(st.m_uncertainty) << (st.m_unavailable ? StatsUnavailableKey(*st.m_unavailable) : "");
+    ASSERT_TRUE(st.m_uncertainty) << (st.m_unavailable ? StatsUnavailableKey(*st.m_unavailable)
+                                                       : "");
     EXPECT_EQ(st.m_pointCount, static_cast<int>(want.at("points")));
     const int parameters = c.linear ? 5 : 4;
     int free = 0;
@@ -141,19 +143,31 @@ TEST_P(GeneralReference, MatchesTheIndependentFit)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeneralReference,
     testing::Values(
-        ReferenceCase{"diffraction_linear_weighted", "diffraction.txt", true, true, "",
+        ReferenceCase{"diffraction_linear_weighted",
+                      "diffraction.txt",
+                      true,
+                      true,
+                      "",
                       {900.0, 0.05, 28.4, 100.0, 0.0}},
-        ReferenceCase{"diffraction_linear", "diffraction.txt", true, false, "",
+        ReferenceCase{"diffraction_linear",
+                      "diffraction.txt",
+                      true,
+                      false,
+                      "",
                       {900.0, 0.05, 28.4, 100.0, 0.0}},
-        ReferenceCase{"diffraction_constant_weighted", "diffraction.txt", false, true, "",
+        ReferenceCase{"diffraction_constant_weighted",
+                      "diffraction.txt",
+                      false,
+                      true,
+                      "",
                       {900.0, 0.05, 28.4, 100.0, 0.0}},
         ReferenceCase{"peak_held_d", "peak.txt", false, false, "d", {35.0, 1.0, 4.8, 6.0, 0.0}},
         ReferenceCase{"peak_held_bc", "peak.txt", false, false, "bc", {35.0, 0.8, 5.0, 5.0, 0.0}},
-        ReferenceCase{"peak_linear_held_e", "peak.txt", true, false, "e",
-                      {35.0, 1.0, 4.8, 5.0, 0.0}},
+        ReferenceCase{
+            "peak_linear_held_e", "peak.txt", true, false, "e", {35.0, 1.0, 4.8, 5.0, 0.0}},
         ReferenceCase{"weighted", "weighted.txt", false, true, "", {20.0, 1.5, 0.5, 2.0, 0.0}},
-        ReferenceCase{"weighted_held_a", "weighted.txt", false, true, "a",
-                      {25.0, 1.5, 0.5, 2.0, 0.0}}),
+        ReferenceCase{
+            "weighted_held_a", "weighted.txt", false, true, "a", {25.0, 1.5, 0.5, 2.0, 0.0}}),
     [](const testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 // The progress text of a sloped baseline has a line for e after d, in the same form; a
@@ -167,8 +181,9 @@ TEST(GeneralLeastSquares, ProgressShowsEAndHeldParametersWithoutChange)
     ws->m_iterLimit = 3;
     std::vector<std::string> texts;
     FitSummary summary;
-    RunMethodFit(*ws, FitMethod::LeastSquares,
-                 [&](const std::string& text) { texts.push_back(text); }, summary);
+    RunMethodFit(
+        *ws, FitMethod::LeastSquares, [&](const std::string& text) { texts.push_back(text); },
+        summary);
     ASSERT_EQ(texts.size(), 3u);
     for (const std::string& text : texts) {
         EXPECT_NE(text.find("\nd=0.000000e+000\t0.000000e+000\ne="), std::string::npos) << text;
@@ -206,12 +221,10 @@ TEST(FitWindow, FitsAsAFileOfTheWindowsPointsAlone)
 
         std::vector<std::string> wholeTexts, partTexts;
         FitSummary wholeSummary, partSummary;
-        const Status a = RunMethodFit(*whole, method,
-                                      [&](const std::string& t) { wholeTexts.push_back(t); },
-                                      wholeSummary);
-        const Status b = RunMethodFit(*part, method,
-                                      [&](const std::string& t) { partTexts.push_back(t); },
-                                      partSummary);
+        const Status a = RunMethodFit(
+            *whole, method, [&](const std::string& t) { wholeTexts.push_back(t); }, wholeSummary);
+        const Status b = RunMethodFit(
+            *part, method, [&](const std::string& t) { partTexts.push_back(t); }, partSummary);
         ASSERT_TRUE(a.ok() && b.ok()) << FitMethodKey(method);
         EXPECT_EQ(wholeTexts, partTexts) << FitMethodKey(method);
         EXPECT_EQ(whole->m_param, part->m_param);
@@ -303,15 +316,55 @@ TEST(GeneralLeastSquares, RefusalsAndHeldLikelihoodParameters)
     EXPECT_LE(*summary.m_statistics.m_gradient, kStationaryGradient);
 }
 
+// The unbinned fit with a window takes the window's samples alone: the extended
+// likelihood's yields then add up to their number, and a held c stays where it was put.
+TEST(FitWindow, UnbinnedFitTakesTheWindowsSamples)
+{
+    auto ws = std::make_unique<FitWorkspace>();
+    // 400 samples: a peak at 5 (width 0.7) over a flat spread from 0 to 10, sorted.
+    std::vector<double> samples;
+    for (int i = 0; i < 250; ++i) {
+        const double u = (i + 0.5) / 250.0;
+        samples.push_back(5.0 + 0.7 * std::sqrt(2.0) * std::erf(2.0 * u - 1.0) * 1.6);
+    }
+    for (int i = 0; i < 150; ++i) samples.push_back(10.0 * (i + 0.5) / 150.0);
+    std::sort(samples.begin(), samples.end());
+    ws->m_fileFormat = kFormatSamples;
+    ws->m_rawCount = static_cast<int>(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) ws->m_rawPoints[i] = {samples[i], 0.0};
+    ws->m_binCount = 50;
+    ASSERT_EQ(CountHistogram(*ws), 1);
+    ws->m_fitWindow = true;
+    ws->m_fitRange = {2.0, 8.0};
+    ws->m_initParam = {20.0, 1.0, 5.0, 1.0};
+    ws->m_iterLimit = 200;
+    ws->m_convPercent = 1e-6;
+    const int inside = static_cast<int>(std::count_if(
+        samples.begin(), samples.end(), [](double x) { return x >= 2.0 && x <= 8.0; }));
+    FitSummary summary;
+    ASSERT_TRUE(RunMethodFit(*ws, FitMethod::Unbinned, nullptr, summary).ok());
+    EXPECT_EQ(summary.m_statistics.m_pointCount, inside);
+    EXPECT_NEAR(*summary.m_signal + *summary.m_background, inside, 1e-6 * inside);
+
+    ws->m_fixed[2] = true;
+    ws->m_initParam[2] = 5.25;
+    ASSERT_TRUE(RunMethodFit(*ws, FitMethod::Unbinned, nullptr, summary).ok());
+    EXPECT_EQ(ws->m_param[2], 5.25);
+    EXPECT_EQ(summary.m_statistics.m_degreesOfFreedom, inside - 3);
+    ws->m_fixed[0] = true;
+    EXPECT_EQ(RunMethodFit(*ws, FitMethod::Unbinned, nullptr, summary).code(),
+              StatusCode::HeightNotHeld);
+}
+
 TEST(ChiSquareSurvival, MatchesScipy)
 {
     // scipy.stats.chi2.sf(x, k)
     const struct {
         double x, k, p;
-    } cases[] = {{0.5, 1, 0.47950012218695337},     {3.0, 1, 0.08326451666355042},
-                 {10.0, 4, 0.04042768199451279},    {96.0, 96, 0.48080376268034347},
+    } cases[] = {{0.5, 1, 0.47950012218695337},       {3.0, 1, 0.08326451666355042},
+                 {10.0, 4, 0.04042768199451279},      {96.0, 96, 0.48080376268034347},
                  {150.0, 100, 0.0009039320423540184}, {1000.0, 900, 0.010994608942135844},
-                 {1e-08, 3, 0.999999999999734},     {400.0, 100, 1.6927979958857254e-37},
+                 {1e-08, 3, 0.999999999999734},       {400.0, 100, 1.6927979958857254e-37},
                  {7.5, 12, 0.822882827017686}};
     for (const auto& c : cases) {
         EXPECT_NEAR(ChiSquareSurvival(c.x, c.k), c.p, 1e-12 * c.p + 1e-16) << c.x << " " << c.k;

@@ -153,6 +153,43 @@ TEST(DrawGraph, PointsOnlyStrictlyInsideTheWindowAndNeverWithZeroY)
                         }));
 }
 
+// With a fit window, the points outside it are drawn first in the lighter colour, then
+// the window's in the point colour; without one nothing changes.
+TEST(DrawGraph, PointsOutsideTheFitWindowAreLighterAndUnderneath)
+{
+    auto ws = UnitRanges();
+    ws->m_pointSize = 10;
+    for (int i = 0; i < 5; ++i) ws->m_points[ws->m_pointCount++] = {1000.0 * (i + 1), 4500};
+    const std::vector<Command> plain = Draw(*ws).graph;
+    ws->m_fitWindow = true;
+    ws->m_fitRange = {2000.0, 4000.0};  // points 2, 3, 4 of 1 … 5, bounds included
+    const std::vector<Command> windowed = Draw(*ws).graph;
+
+    // The fill colour each ellipse is drawn with, in order.
+    auto discs = [](const std::vector<Command>& commands) {
+        std::vector<std::pair<int, std::string>> out;
+        Rgb brush;
+        for (const Command& c : commands) {
+            if (c.op == Op::SelectBrush) brush = c.color;
+            if (c.op == Op::Ellipse) out.push_back({c.args[0] + 10, ColorText(brush)});
+        }
+        return out;
+    };
+    using Discs = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(discs(plain), (Discs{{1500, "#000099"},
+                                   {2500, "#000099"},
+                                   {3500, "#000099"},
+                                   {4500, "#000099"},
+                                   {5500, "#000099"}}));
+    EXPECT_EQ(discs(windowed), (Discs{{1500, "#9999d6"},
+                                      {5500, "#9999d6"},
+                                      {2500, "#000099"},
+                                      {3500, "#000099"},
+                                      {4500, "#000099"}}));
+    ws->m_fitWindow = false;
+    EXPECT_EQ(Lines(Draw(*ws).graph), Lines(plain));
+}
+
 TEST(DrawGraph, CheckBoxesAndFitDoneDecideWhatIsDrawn)
 {
     auto ws = UnitRanges();
