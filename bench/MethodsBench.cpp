@@ -9,10 +9,15 @@
 // outside the timing. The argument is the convergence percentage's exponent: /0 is the
 // default 1 %, which the estimate often meets after one Newton step; /-6 runs on to
 // 1e-6 %, the last digits.
+// BM_SingleFit/M and BM_Intervals/M: for method M (0 ls, 1 poisson, 2 unbinned, 3 poisson
+//   with the bin-integrated model) on the 10000 samples in 500 bins, one fit from the
+//   estimate at the default 1 %, and ComputeProfileIntervals of its result. Target: the
+//   intervals at most 60 times the fit.
 //   build/bench/kurvalin_methods_bench --benchmark_repetitions=20
 //     --benchmark_report_aggregates_only=true
 #include "CountHistogram.h"
 #include "FitMethod.h"
+#include "ProfileIntervals.h"
 #include "StartEstimate.h"
 
 #include <benchmark/benchmark.h>
@@ -83,5 +88,46 @@ void BM_Poisson2000Bins(benchmark::State& state)
     FitRepeatedly(state, *ws, FitMethod::Poisson);
 }
 BENCHMARK(BM_Poisson2000Bins)->Arg(0)->Arg(-6)->Unit(benchmark::kMillisecond);
+
+FitMethod MethodOf(int m)
+{
+    return m == 0 ? FitMethod::LeastSquares : m == 2 ? FitMethod::Unbinned : FitMethod::Poisson;
+}
+BinModel ModelOf(int m) { return m == 3 ? BinModel::Integral : BinModel::Point; }
+
+void BM_SingleFit(benchmark::State& state)
+{
+    auto ws = Samples(10000, 500);
+    const int m = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        FitSummary result;
+        const Status status = RunMethodFit(*ws, MethodOf(m), nullptr, result, nullptr, ModelOf(m));
+        benchmark::DoNotOptimize(ws->m_param.data());
+        if (!status.ok()) {
+            state.SkipWithError("the fit did not converge");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SingleFit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_Intervals(benchmark::State& state)
+{
+    auto ws = Samples(10000, 500);
+    const int m = static_cast<int>(state.range(0));
+    FitSummary result;
+    if (!RunMethodFit(*ws, MethodOf(m), nullptr, result, nullptr, ModelOf(m)).ok()) {
+        state.SkipWithError("the fit did not converge");
+        return;
+    }
+    std::int64_t evaluations = 0;
+    for (auto _ : state) {
+        const ProfileIntervals intervals = ComputeProfileIntervals(*ws, result);
+        evaluations = intervals.evaluations;
+        benchmark::DoNotOptimize(&intervals);
+    }
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+}
+BENCHMARK(BM_Intervals)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
